@@ -1,0 +1,35 @@
+#pragma once
+// The seam between the worker loop (queueing, priorities, shutdown) and the job handlers
+// that drive the engine (open, close, page sizes, render, thumbnail, search).
+
+#include <memory>
+
+#include "pdf/messages.h"
+
+namespace pagix::pdf {
+
+// Where the worker's events go. send() gives false when the UI's receiver is gone.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual bool send(WorkerEvent event) = 0;
+};
+
+class JobHandlers {
+ public:
+  virtual ~JobHandlers() = default;
+  // Runs one job (never Shutdown). Returns false when an event whose loss ends the worker
+  // (opened, page sizes, page sizes failed, page image, thumbnail, hits) could not be sent.
+  virtual bool run_job(PdfJob job, EventSink& events) = 0;
+  // A search is running and a document is open.
+  virtual bool search_runnable() const = 0;
+  // Advances the running search by one page, or ends it. Returns false as run_job does.
+  virtual bool search_step(EventSink& events) = 0;
+  // The worker ends: close the open document and drop the search.
+  virtual void shutdown() = 0;
+};
+
+// The handlers that drive the bound engine.
+std::unique_ptr<JobHandlers> make_engine_job_handlers();
+
+}  // namespace pagix::pdf

@@ -1,0 +1,65 @@
+#include "pdf/messages.h"
+
+#include <sstream>
+#include <type_traits>
+
+namespace pagix::pdf {
+
+std::optional<uint64_t> job_generation(const PdfJob& job) {
+  return std::visit(
+      [](const auto& j) -> std::optional<uint64_t> {
+        if constexpr (std::is_same_v<std::decay_t<decltype(j)>, job::Shutdown>) {
+          return std::nullopt;
+        } else {
+          return j.generation;
+        }
+      },
+      job);
+}
+
+std::string describe_job(const PdfJob& job) {
+  std::ostringstream out;
+  std::visit(
+      [&out](const auto& j) {
+        using T = std::decay_t<decltype(j)>;
+        if constexpr (std::is_same_v<T, job::Open>) {
+          out << "Open{path=" << j.path << ", password=" << (j.password ? "<redacted>" : "none")
+              << ", generation=" << j.generation << "}";
+        } else if constexpr (std::is_same_v<T, job::PageSizes>) {
+          out << "PageSizes{pages=" << j.pages.size() << ", generation=" << j.generation
+              << ", request_id=" << j.request_id << "}";
+        } else if constexpr (std::is_same_v<T, job::RenderPage>) {
+          out << "RenderPage{generation=" << j.generation << ", layout_serial=" << j.layout_serial
+              << ", page=" << j.page << ", width=" << j.width << ", rotation=" << j.rotation << "}";
+        } else if constexpr (std::is_same_v<T, job::Thumbnail>) {
+          out << "Thumbnail{generation=" << j.generation << ", page=" << j.page << ", size=" << j.size << "}";
+        } else if constexpr (std::is_same_v<T, job::Search>) {
+          out << "Search{query=" << j.query << ", generation=" << j.generation << ", search_id=" << j.search_id
+              << "}";
+        } else if constexpr (std::is_same_v<T, job::CloseDocument>) {
+          out << "CloseDocument{generation=" << j.generation << "}";
+        } else {
+          out << "Shutdown{}";
+        }
+      },
+      job);
+  return out.str();
+}
+
+std::string describe_event(const WorkerEvent& event) {
+  static constexpr const char* names[] = {"Opened",       "PasswordRequired", "PageSizes",    "PageImage",
+                                          "Thumbnail",    "SearchHits",       "RenderFailed", "ThumbnailFailed",
+                                          "SearchFailed", "PageSizesFailed",  "OpenFailed",   "DocumentClosed"};
+  std::ostringstream out;
+  out << names[event.index()];
+  std::visit(
+      [&out](const auto& e) {
+        out << "{generation=" << e.generation;
+        if constexpr (requires { e.message; }) out << ", message=" << e.message;
+        out << "}";
+      },
+      event);
+  return out.str();
+}
+
+}  // namespace pagix::pdf

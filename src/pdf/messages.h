@@ -1,0 +1,165 @@
+#pragma once
+// Messages between the UI thread and the PDF worker. Each message owns its payload and
+// is moved across the channels; nothing else is shared between the two threads.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace pagix::pdf {
+
+struct PageSize {
+  uint32_t page = 0;
+  float width = 0;   // points, unrotated page
+  float height = 0;  // points, unrotated page
+};
+
+// One character's text and its box in unit coordinates (0..1) of the rendered bitmap,
+// top-left origin.
+struct CharBox {
+  std::string text;  // UTF-8
+  float left = 0;
+  float top = 0;
+  float right = 0;
+  float bottom = 0;
+};
+
+struct UnitRect {
+  float left = 0;
+  float top = 0;
+  float right = 0;
+  float bottom = 0;
+};
+
+struct SearchHit {
+  std::vector<UnitRect> rects;
+  uint32_t page = 0;
+};
+
+struct RenderedPage {
+  std::vector<uint8_t> pixels;  // RGBA, rows top to bottom, width * height * 4 bytes
+  std::vector<CharBox> chars;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+namespace job {
+struct Open {
+  std::string path;
+  std::optional<std::string> password;  // never printed or kept beyond the job
+  uint64_t generation = 0;
+};
+struct PageSizes {
+  std::vector<uint32_t> pages;
+  uint64_t generation = 0;
+  uint64_t request_id = 0;
+};
+struct RenderPage {
+  uint64_t generation = 0;
+  uint64_t layout_serial = 0;
+  int32_t page = 0;
+  uint32_t width = 0;
+  uint16_t rotation = 0;
+};
+struct Thumbnail {
+  uint64_t generation = 0;
+  int32_t page = 0;
+  uint32_t size = 0;
+};
+struct Search {
+  std::string query;
+  uint64_t generation = 0;
+  uint64_t search_id = 0;
+};
+struct CloseDocument {
+  uint64_t generation = 0;
+};
+struct Shutdown {};
+}  // namespace job
+
+using PdfJob = std::variant<job::Open, job::PageSizes, job::RenderPage, job::Thumbnail, job::Search,
+                            job::CloseDocument, job::Shutdown>;
+
+namespace event {
+struct Opened {
+  std::string title;
+  uint64_t generation = 0;
+  int32_t page_count = 0;
+  float first_page_width = 0;
+  float first_page_height = 0;
+};
+struct PasswordRequired {
+  uint64_t generation = 0;
+};
+struct PageSizes {
+  std::vector<PageSize> sizes;
+  uint64_t generation = 0;
+  uint64_t request_id = 0;
+};
+struct PageImage {
+  uint64_t generation = 0;
+  uint64_t layout_serial = 0;
+  int32_t page = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;
+  std::vector<CharBox> chars;
+};
+struct Thumbnail {
+  uint64_t generation = 0;
+  int32_t page = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;
+};
+struct SearchHits {
+  std::vector<SearchHit> hits;
+  uint64_t generation = 0;
+  uint64_t search_id = 0;
+  bool finished = false;
+};
+struct RenderFailed {
+  std::string message;
+  uint64_t generation = 0;
+  uint64_t layout_serial = 0;
+  int32_t page = 0;
+};
+struct ThumbnailFailed {
+  std::string message;
+  uint64_t generation = 0;
+  int32_t page = 0;
+};
+struct SearchFailed {
+  std::string message;
+  uint64_t generation = 0;
+  uint64_t search_id = 0;
+};
+struct PageSizesFailed {
+  std::string message;
+  uint64_t generation = 0;
+  uint64_t request_id = 0;
+};
+struct OpenFailed {
+  std::string message;
+  uint64_t generation = 0;
+};
+struct DocumentClosed {
+  uint64_t generation = 0;
+};
+}  // namespace event
+
+using WorkerEvent =
+    std::variant<event::Opened, event::PasswordRequired, event::PageSizes, event::PageImage, event::Thumbnail,
+                 event::SearchHits, event::RenderFailed, event::ThumbnailFailed, event::SearchFailed,
+                 event::PageSizesFailed, event::OpenFailed, event::DocumentClosed>;
+
+// Generation a job concerns; Shutdown has none.
+std::optional<uint64_t> job_generation(const PdfJob& job);
+
+// One-line description for diagnostics and test failure output; the password is never shown.
+std::string describe_job(const PdfJob& job);
+std::string describe_event(const WorkerEvent& event);
+
+}  // namespace pagix::pdf
