@@ -212,3 +212,18 @@ TEST(MissingEngine, EndsWhenTheHandleIsReleasedAndWhenAnswersAreLost) {
     }
   }
 }
+
+TEST(MissingEngine, WorkerStartedForRealReportsARelativeVariable) {
+  ASSERT_EQ(setenv(ENGINE_PATH_VARIABLE, "vendor/pdfium", 1), 0);
+  EventChannel channel = make_event_channel();
+  {
+    PdfClient client = start_pdf_worker(std::move(channel.sender));
+    ASSERT_EQ(client.send(job::Open{"/tmp/a.pdf", std::nullopt, 2}), std::nullopt);
+    auto answer = channel.receiver.receive();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(event_text(*answer), "OpenFailed gen=2 message=" + std::string(ENGINE_PATH_NOT_ABSOLUTE_TEXT));
+  }
+  EXPECT_TRUE(events_until_end(channel.receiver).empty());  // the released handle ended it
+  EXPECT_FALSE(engine_bound());
+  unsetenv(ENGINE_PATH_VARIABLE);
+}
