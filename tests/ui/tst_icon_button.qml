@@ -59,10 +59,11 @@ TestCase {
         win.darkMode = false
         keyScope.keys = []
         underneath.clicks = 0
-        keyScope.forceActiveFocus()
         mouseMove(keyScope, 300, 10)
         win.requestActivate()
         tryCompare(win, "active", true)
+        keyScope.forceActiveFocus()
+        tryCompare(keyScope, "activeFocus", true)
     }
 
     function test_activation_keys_data() {
@@ -190,9 +191,9 @@ TestCase {
         const b = makeButton()
         const tip = findTooltip(b)
         // Keep moving for well over the delay: no tooltip.
-        for (let i = 0; i < 8; ++i) {
-            mouseMove(b, 4 + i * 3, 10)
-            wait(100)
+        for (let i = 0; i < 14; ++i) {
+            mouseMove(b, 4 + i * 2, 10)
+            wait(50)
         }
         compare(tip.visible, false)
         // At rest it appears.
@@ -381,6 +382,29 @@ TestCase {
         verify(findChild(b, "buttonIcon") !== null)
         b.icon = ""
         tryVerify(() => findChild(b, "buttonIcon") === null)
+    }
+
+    function test_natural_size_data() {
+        return [
+            { tag: "empty", props: {}, w: 8 },
+            { tag: "icon", props: { icon: closeIcon }, w: 28, h: 20 },
+            { tag: "icon and label", props: { icon: closeIcon, label: "닫기", contentPadding: 10 }, w: -1 },
+        ]
+    }
+
+    function test_natural_size(data) {
+        const b = makeButton(data.props)
+        if (data.w >= 0) compare(b.implicitWidth, data.w)
+        else compare(b.implicitWidth, 20 + 20 + 6 + findChild(b, "buttonLabel").implicitWidth)
+        if (data.h !== undefined) compare(b.implicitHeight, data.h)
+    }
+
+    function test_icon_swap_keeps_its_element() {
+        const b = makeButton({ icon: "qrc:/qt/qml/Pagix/icons/moon.svg" })
+        const cell = findChild(b, "buttonIcon")
+        b.icon = "qrc:/qt/qml/Pagix/icons/sun.svg"
+        compare(findChild(b, "buttonIcon"), cell)
+        compare(findChild(b, "buttonIconImage").source, b.icon)
     }
 
     function test_plain_box_without_content() {

@@ -32,6 +32,9 @@ FocusScope {
     function takeFocus() { focusItem.forceActiveFocus(Qt.OtherFocusReason) }
 
     opacity: enabled ? 1.0 : 0.38
+    // The content row's natural size, for owners that leave the size to a layout.
+    implicitWidth: 2 * contentPadding + body.groupWidth
+    implicitHeight: Math.max(hasIcon ? 20 : 0, hasLabel && labelLoader.item ? labelLoader.item.implicitHeight : 0)
 
     Accessible.role: Accessible.Button
     Accessible.name: root.tooltip
