@@ -1,9 +1,12 @@
 import QtQuick
 import QtQuick.Window
+import QtQuick.Templates as T
+import Pagix
 
-// The one button template of the UI. Placeholder with the final interface; the full
-// behaviour (focus origins, hover delay, tooltip) replaces this body.
-Item {
+// The one button template of the UI: an optional icon and label, hover/checked/focus
+// looks, activation by click, Enter/Return/Space and the accessibility default action,
+// and a tooltip after the pointer has rested on it for 500 ms.
+FocusScope {
     id: root
 
     property url icon
@@ -18,45 +21,21 @@ Item {
     property bool focusFromPointer: false
     readonly property color foreground: checked ? (darkMode ? "#302B42" : "#FFFFFF")
                                                 : (darkMode ? "#E5EBF5" : "#3D494F")
-    readonly property bool keyboardFocused: activeFocus && !focusFromPointer
+    readonly property bool keyboardFocused: focusItem.activeFocus && !focusFromPointer
+
+    readonly property bool hasIcon: IconDocuments.naturalWidth(icon) > 0
+    readonly property bool hasLabel: label.length > 0
 
     signal clicked()
 
     // Gives the button keyboard focus as a program request.
-    function takeFocus() { root.forceActiveFocus(Qt.OtherFocusReason) }
+    function takeFocus() { focusItem.forceActiveFocus(Qt.OtherFocusReason) }
 
-    activeFocusOnTab: true
     opacity: enabled ? 1.0 : 0.38
+    // The content row's natural size, for owners that leave the size to a layout.
+    implicitWidth: 2 * contentPadding + body.groupWidth
+    implicitHeight: Math.max(hasIcon ? 20 : 0, hasLabel && labelLoader.item ? labelLoader.item.implicitHeight : 0)
 
-    Rectangle {
-        anchors.fill: parent
-        radius: root.cornerRadius
-        color: root.checked ? (root.darkMode ? "#D8D1F4" : "#282E31")
-                            : (mouse.containsMouse ? (root.darkMode ? "#435169" : "#EEF2F4")
-                                                   : (root.darkMode ? "#303C4E" : "#FFFFFF"))
-        border.width: root.activeFocus ? 2 : 0
-        border.color: root.darkMode ? "#AFA8D3" : "#8B83B6"
-        Text {
-            anchors.centerIn: parent
-            text: root.label
-            color: root.foreground
-            textFormat: Text.PlainText
-        }
-    }
-    MouseArea {
-        id: mouse
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
-        onClicked: { root.forceActiveFocus(Qt.MouseFocusReason); root.focusFromPointer = true; root.clicked() }
-    }
-    Keys.onPressed: (event) => {
-        root.focusFromPointer = false
-        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-            event.accepted = true
-            root.clicked()
-        }
-    }
     Accessible.role: Accessible.Button
     Accessible.name: root.tooltip
     Accessible.onPressAction: {
@@ -65,4 +44,137 @@ Item {
         root.takeFocus()
         root.clicked()
     }
+
+    Rectangle {
+        id: body
+        objectName: "iconButtonBody"
+        anchors.fill: parent
+        radius: root.cornerRadius
+        color: root.checked ? (root.darkMode ? "#D8D1F4" : "#282E31")
+             : touchArea.hovered ? (root.darkMode ? "#435169" : "#EEF2F4")
+             : (root.darkMode ? "#303C4E" : "#FFFFFF")
+        border.width: focusItem.activeFocus ? 2 : 0
+        border.color: root.darkMode ? "#AFA8D3" : "#8B83B6"
+
+        // Content row: the present cells centred as one group between the side paddings.
+        readonly property real iconWidth: root.hasIcon ? 20 : 0
+        readonly property real labelWidth: root.hasLabel && labelLoader.item ? labelLoader.item.implicitWidth : 0
+        readonly property real gap: root.hasIcon && root.hasLabel ? 6 : 0
+        readonly property real available: Math.max(0, width - 2 * root.contentPadding)
+        readonly property real groupWidth: iconWidth + gap + labelWidth
+        readonly property real groupX: root.contentPadding + Math.max(0, (available - groupWidth) / 2)
+
+        Loader {
+            id: iconLoader
+            active: root.hasIcon
+            x: body.groupX
+            y: 0
+            width: 20
+            height: body.height
+            sourceComponent: ButtonIcon {
+                objectName: "buttonIcon"
+                source: root.icon
+                color: root.foreground
+            }
+        }
+
+        Loader {
+            id: labelLoader
+            active: root.hasLabel
+            x: body.groupX + body.iconWidth + body.gap
+            y: 0
+            width: Math.max(0, Math.min(body.labelWidth, body.available - body.iconWidth - body.gap))
+            height: body.height
+            sourceComponent: ButtonLabel {
+                objectName: "buttonLabel"
+                text: root.label
+                color: root.foreground
+            }
+        }
+
+        // Holds the keyboard focus and handles keys; only Enter, Return and Space are
+        // taken, every other key travels on to the enclosing scopes.
+        T.Control {
+            id: focusItem
+            anchors.fill: parent
+            focus: true
+            focusPolicy: Qt.TabFocus
+            hoverEnabled: false
+            Accessible.ignored: true
+
+            onActiveFocusChanged: {
+                if (activeFocus && (focusReason === Qt.TabFocusReason || focusReason === Qt.BacktabFocusReason))
+                    root.focusFromPointer = false
+            }
+            Keys.onPressed: (event) => {
+                root.focusFromPointer = false
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                    event.accepted = true
+                    root.clicked()
+                } else {
+                    event.accepted = false
+                }
+            }
+        }
+
+        MouseArea {
+            id: touchArea
+            // A disabled item still sees hover here, so the hover look asks for both.
+            readonly property bool hovered: containsMouse && root.enabled
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton
+            hoverEnabled: true
+            cursorShape: root.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onClicked: {
+                focusItem.forceActiveFocus(Qt.OtherFocusReason)
+                root.focusFromPointer = true
+                root.clicked()
+            }
+        }
+
+        // Hover delay: 500 ms of rest under the pointer, counted again on every move
+        // until the tooltip is shown. A HoverHandler is passive: it takes no input from
+        // the items below and keeps working while the button is disabled.
+        HoverHandler {
+            id: hover
+            onHoveredChanged: {
+                if (hovered) {
+                    hoverDelay.restart()
+                } else {
+                    hoverDelay.stop()
+                    root.hideTooltip()
+                }
+            }
+            onPointChanged: {
+                tip.pointerX = point.position.x
+                tip.pointerY = point.position.y
+                if (hovered && !tip.opened && !tip.visible) hoverDelay.restart()
+            }
+        }
+
+        Timer {
+            id: hoverDelay
+            interval: 500
+            onTriggered: root.showTooltip()
+        }
+
+        TooltipPopup {
+            id: tip
+            objectName: "tooltipPopup"
+            text: root.tooltip
+            darkMode: root.darkMode
+        }
+    }
+
+    function showTooltip() {
+        if (tip.visible) tip.close()
+        if (!root.Window.window || !root.visible) return
+        tip.open()
+    }
+
+    function hideTooltip() {
+        if (tip.visible) tip.close()
+    }
+
+    onVisibleChanged: if (!visible) { hoverDelay.stop(); hideTooltip() }
 }

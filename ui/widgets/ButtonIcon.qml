@@ -1,0 +1,24 @@
+import QtQuick
+import Pagix
+
+// The icon cell of an IconButton: 20 px wide and as tall as the button, the image
+// 20 x 20 and centred vertically, drawn in the button's foreground colour.
+Item {
+    id: cell
+
+    property url source
+    property color color
+
+    implicitWidth: 20
+    implicitHeight: 20
+
+    ColorizedIcon {
+        objectName: "buttonIconImage"
+        x: 0
+        y: (cell.height - 20) / 2
+        width: 20
+        height: 20
+        source: cell.source
+        color: cell.color
+    }
+}
