@@ -98,7 +98,7 @@ Item {
             }
             TextField {
                 id: pageField; objectName: "pageNumberField"
-                width: 44; height: Math.max(implicitHeight, 32)
+                width: 44; height: Math.max(contentHeight + topPadding + bottomPadding, 32)
                 horizontalAlignment: TextInput.AlignHCenter
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 leftPadding: 4; rightPadding: 4; topPadding: 4; bottomPadding: 4

@@ -31,7 +31,7 @@ Rectangle {
         objectName: "searchField"
         x: 4; y: 4
         width: root.fieldWidth
-        height: Math.max(root.height - 8, implicitHeight, 32)
+        height: Math.max(root.height - 8, contentHeight + topPadding + bottomPadding, 32)
         placeholderText: "문서에서 찾기"
         topPadding: 4; bottomPadding: 4
         text: root.searchQuery

@@ -96,6 +96,7 @@ Window {
                                                && frameHover.point.position.y >= documentFrameHeight - 96
     readonly property bool toolbarInUse: toolbar.inUse
     readonly property bool toolbarHasFocus: toolbar.hasFocus
+    readonly property bool toolbarHideTimerRunning: toolbarHideTimer.running
     readonly property bool toolbarVisible: hasDocument && toolbarRevealed && !selectionDragging
                                            && !passwordDialogVisible && !aboutDialogVisible
 
@@ -392,7 +393,9 @@ Window {
                         y: documentFrame.height - 56 - 18
                         width: root.toolbarWidth
                         height: 56
-                        visible: root.toolbarVisible
+                        // Hidden by opacity, not visibility, so that Tab still reaches its
+                        // controls and so reveals it; the blocker keeps the pointer off it.
+                        opacity: root.toolbarVisible ? 1 : 0
                         darkMode: root.darkMode
                         currentPage: root.currentPage
                         pageCount: root.pageCount
@@ -410,6 +413,14 @@ Window {
                         onCopySelection: root.copySelection()
                         onSetPagesPerView: (count) => root.setPagesPerView(count)
                         onPageNumberEntered: (page) => root.pageNumberEntered(page)
+                    }
+
+                    MouseArea {
+                        objectName: "toolbarPointerBlocker"
+                        x: toolbar.x; y: toolbar.y; width: toolbar.width; height: toolbar.height
+                        enabled: !root.toolbarVisible
+                        hoverEnabled: true
+                        acceptedButtons: Qt.AllButtons
                     }
 
                     Loader {
