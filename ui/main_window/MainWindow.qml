@@ -130,8 +130,9 @@ Window {
     onToolbarInUseChanged: if (toolbarInUse) toolbarRevealed = true
     onSelectionDraggingChanged: if (!selectionDragging && pointerNearToolbar) toolbarRevealed = true
     onHasDocumentChanged: {
-        toolbarRevealed = false
+        // Drag flag first: its release must not re-reveal what this change hides.
         selectionDragging = false
+        toolbarRevealed = false
         if (hasDocument) returnFocusToKeyScope()
     }
     onSpreadFirstPageChanged: resetPageScroll()
@@ -144,11 +145,11 @@ Window {
 
     // Size changes are reported once the layout has settled, so both values are final;
     // one call per axis that changed.
-    property int pendingViewportReports: 0
+    property bool viewportTracking: false
     property bool viewportWidthPending: false
     property bool viewportHeightPending: false
-    onViewportWidthChanged: { viewportWidthPending = true; Qt.callLater(flushViewportReports) }
-    onViewportHeightChanged: { viewportHeightPending = true; Qt.callLater(flushViewportReports) }
+    onViewportWidthChanged: if (viewportTracking) { viewportWidthPending = true; Qt.callLater(flushViewportReports) }
+    onViewportHeightChanged: if (viewportTracking) { viewportHeightPending = true; Qt.callLater(flushViewportReports) }
     function flushViewportReports() {
         var count = (viewportWidthPending ? 1 : 0) + (viewportHeightPending ? 1 : 0)
         viewportWidthPending = false
@@ -157,7 +158,10 @@ Window {
             viewportResized(viewportWidth, viewportHeight)
     }
     // The controller's first size is the real page area, not a guess.
-    Component.onCompleted: Qt.callLater(reportInitialViewport)
+    Component.onCompleted: {
+        viewportTracking = true
+        Qt.callLater(reportInitialViewport)
+    }
     function reportInitialViewport() {
         if (viewportWidthPending || viewportHeightPending) return
         viewportResized(viewportWidth, viewportHeight)
