@@ -103,6 +103,7 @@ Item {
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 leftPadding: 4; rightPadding: 4; topPadding: 4; bottomPadding: 4
                 text: String(root.currentPage)
+                Accessible.role: Accessible.EditableText
                 Accessible.name: "페이지 번호"
                 onAccepted: {
                     var page = root.parsePageNumber(text)

@@ -38,6 +38,7 @@ Rectangle {
         // The first edit takes the text over from the controller's query.
         onTextEdited: text = text
         onAccepted: root.submitSearch(text)
+        Accessible.role: Accessible.EditableText
         Accessible.name: "문서에서 검색"
     }
     IconButton {
