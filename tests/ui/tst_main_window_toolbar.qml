@@ -87,6 +87,13 @@ TestCase {
         pointNear(win)
         verify(!win.toolbarVisible)
         compare(find(win.contentItem, "documentToolbar").opacity, 0)
+        // Tab never lands on a control that cannot be seen.
+        var toolbar = find(win.contentItem, "documentToolbar")
+        for (var i = 0; i < 12; ++i) {
+            keyClick(Qt.Key_Tab)
+            verify(!toolbar.hasFocus)
+        }
+        verify(!win.toolbarRevealed)
     }
 
     // The press flag of a text selection lasts from press to release.

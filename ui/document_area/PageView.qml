@@ -27,7 +27,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#FFFFFF"
+        color: root.loading ? (root.darkMode ? "#2B374A" : "#EEF2F4") : "#FFFFFF"
         border.width: root.current && root.pagesPerView >= 2 ? 2 : 0
         border.color: root.darkMode ? "#AFA8D3" : "#8B83B6"
     }

@@ -397,8 +397,10 @@ Window {
                         y: documentFrame.height - 56 - 18
                         width: root.toolbarWidth
                         height: 56
-                        // Hidden by opacity, not visibility, so that Tab still reaches its
-                        // controls and so reveals it; the blocker keeps the pointer off it.
+                        // With a document it hides by opacity, not visibility, so that Tab
+                        // still reaches its controls and so reveals it; the blocker keeps the
+                        // pointer off it. Without one, nothing of it can take focus.
+                        visible: root.hasDocument
                         opacity: root.toolbarVisible ? 1 : 0
                         darkMode: root.darkMode
                         currentPage: root.currentPage
