@@ -93,7 +93,7 @@ TestCase {
             keyClick(Qt.Key_Tab)
             verify(!toolbar.hasFocus)
         }
-        verify(!win.toolbarRevealed)
+        verify(!win.toolbarVisible)
     }
 
     // The press flag of a text selection lasts from press to release.
