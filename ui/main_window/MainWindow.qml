@@ -1,11 +1,512 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Window
+import Pagix
 
+// The program's only top-level window. The controller drives it through the
+// properties and signals declared first; everything below them is the window's own.
+//
+// Rows of `pages` (one visible page of the spread), as model roles:
+//   pageNumber (int, 1-based), x, y, width, height (page rectangle in the spread,
+//   relative to its top-left corner), image (the rendered page; empty while loading),
+//   loading (bool), current (bool), highlights (model of highlight rows).
+// Rows of `thumbnails`: image, pageNumber (int, 1-based), current (bool).
+// Rows of a page's `highlights`: x, y, width, height (fractions of the displayed page),
+//   active (bool: the selected search hit or the text selection).
 Window {
     id: root
+
+    // ---- Contract: properties the controller writes -------------------------------
+    property bool busy: false
+    property bool hasNextPage: currentPage < pageCount
+    property bool hasPreviousPage: currentPage > 1
+    property real pageLayoutWidth: 600
+    property real pageLayoutHeight: 850
+    property int currentPage: 1
+    property bool darkMode: false
+    property string documentTitle: "Pagix Viewer"
+    property bool hasDocument: false
+    property string errorText
+    property int pageCount: 0
+    property bool passwordDialogVisible: false
+    property string searchQuery
+    property string searchStatus
+    property int spreadFirstPage: 1
+    property string statusText: "PDF 문서를 열어보세요."
+    property string appVersion: "0.1.0"
+    property int pagesPerView: 1
+    property real zoomPercent: 100
+    property var pages: emptyPages
+    property var thumbnails: emptyThumbnails
+    // Written by the controller on every open; nothing in the window shows them.
+    property var highlightRects
+    property var pageImage
+
+    // ---- Contract: callbacks (page arguments are 1-based) --------------------------
+    signal openFile()
+    signal nextPages()
+    signal previousPages()
+    signal zoomIn()
+    signal zoomOut()
+    signal fitPage()
+    signal rotateClockwise()
+    signal toggleTheme()
+    signal dismissError()
+    signal nextSearchHit()
+    signal previousSearchHit()
+    signal clearSelection()
+    signal copySelection()
+    signal cancelPassword()
+    signal setPagesPerView(int count)
+    signal goToPage(int page)
+    signal pageNumberEntered(int page)
+    signal thumbnailClicked(int page)
+    signal submitSearch(string query)
+    signal submitPassword(string password)
+    signal selectionStart(int page, real x, real y)
+    signal selectionDrag(int page, real x, real y)
+    signal viewportResized(real width, real height)
+
+    // ---- Window-only state ---------------------------------------------------------
+    property bool searchVisible: false
+    property bool thumbnailPanelVisible: true
+    property bool aboutDialogVisible: false
+    property bool toolbarRevealed: false
+    property bool selectionDragging: false
+
+    readonly property bool searchBarVisible: searchVisible && hasDocument
+    readonly property real searchBarHeight: searchBarVisible ? 40 : 0
+    readonly property string themeButtonLabel: darkMode ? "라이트 모드로 전환" : "다크 모드로 전환"
+    readonly property url themeButtonIcon: darkMode ? "qrc:/qt/qml/Pagix/icons/sun.svg"
+                                                    : "qrc:/qt/qml/Pagix/icons/moon.svg"
+    readonly property color thumbnailToggleIconColor: thumbnailPanelVisible ? (darkMode ? "#302B42" : "#FFFFFF")
+                                                                            : (darkMode ? "#E5EBF5" : "#3D494F")
+    readonly property color searchToggleIconColor: searchVisible ? (darkMode ? "#302B42" : "#FFFFFF")
+                                                                 : (darkMode ? "#E5EBF5" : "#3D494F")
+
+    readonly property real mainColumnWidth: mainColumn.width
+    readonly property real documentFrameWidth: documentFrame.width
+    readonly property real documentFrameHeight: documentFrame.height
+    readonly property real viewportWidth: documentFrameWidth - 16
+    readonly property real viewportHeight: documentFrameHeight - 16
+    readonly property real toolbarWidth: Math.min(documentFrameWidth - 32, 620)
+    readonly property real toolbarX: (documentFrameWidth - toolbarWidth) / 2
+
+    readonly property bool pointerNearToolbar: frameHover.hovered
+                                               && frameHover.point.position.y >= documentFrameHeight - 96
+    readonly property bool toolbarInUse: toolbar.inUse
+    readonly property bool toolbarHasFocus: toolbar.hasFocus
+    readonly property bool toolbarHideTimerRunning: toolbarHideTimer.running
+    readonly property bool toolbarVisible: hasDocument && toolbarRevealed && !selectionDragging
+                                           && !passwordDialogVisible && !aboutDialogVisible
+
+    // The item that keyboard shortcuts are handled on; focus returns here.
+    readonly property Item keyScope: focusKeyScope
+
     width: 1120
     height: 820
     minimumWidth: 900
     minimumHeight: 610
-    title: "Pagix Viewer"
+    title: hasDocument ? documentTitle + " — Pagix Viewer" : "Pagix Viewer"
+    color: darkMode ? "#202938" : "#EDF4F5"
+
+    // Standard widgets (the two line edits) follow the theme.
+    palette.base: darkMode ? "#1D2635" : "#FFFFFF"
+    palette.text: darkMode ? "#E6ECF5" : "#303A3F"
+    palette.placeholderText: darkMode ? "#A9B6CB" : "#6D7B82"
+    palette.mid: darkMode ? "#435169" : "#C9D3DA"
+    palette.highlight: darkMode ? "#AFA8D3" : "#8B83B6"
+    palette.highlightedText: darkMode ? "#202938" : "#FFFFFF"
+    palette.window: darkMode ? "#202938" : "#EDF4F5"
+    palette.windowText: darkMode ? "#E6ECF5" : "#303A3F"
+
+    ListModel { id: emptyPages }
+    ListModel { id: emptyThumbnails }
+
+    // ---- Reactions -------------------------------------------------------------------
+    function returnFocusToKeyScope() { focusKeyScope.forceActiveFocus(Qt.OtherFocusReason) }
+
+    onPointerNearToolbarChanged: if (pointerNearToolbar && !selectionDragging) toolbarRevealed = true
+    onToolbarInUseChanged: if (toolbarInUse) toolbarRevealed = true
+    onSelectionDraggingChanged: if (!selectionDragging && pointerNearToolbar) toolbarRevealed = true
+    onHasDocumentChanged: {
+        // Drag flag first: its release must not re-reveal what this change hides.
+        selectionDragging = false
+        toolbarRevealed = false
+        if (hasDocument) returnFocusToKeyScope()
+    }
+    onSpreadFirstPageChanged: resetPageScroll()
+    onPagesPerViewChanged: resetPageScroll()
+
+    function resetPageScroll() {
+        pageFlick.contentX = 0
+        pageFlick.contentY = 0
+    }
+
+    // Size changes are reported once the layout has settled, so both values are final;
+    // one call per axis that changed.
+    property bool viewportTracking: false
+    property bool viewportWidthPending: false
+    property bool viewportHeightPending: false
+    onViewportWidthChanged: if (viewportTracking) { viewportWidthPending = true; Qt.callLater(flushViewportReports) }
+    onViewportHeightChanged: if (viewportTracking) { viewportHeightPending = true; Qt.callLater(flushViewportReports) }
+    function flushViewportReports() {
+        var count = (viewportWidthPending ? 1 : 0) + (viewportHeightPending ? 1 : 0)
+        viewportWidthPending = false
+        viewportHeightPending = false
+        for (var i = 0; i < count; ++i)
+            viewportResized(viewportWidth, viewportHeight)
+    }
+    // The controller's first size is the real page area, not a guess.
+    Component.onCompleted: {
+        viewportTracking = true
+        Qt.callLater(reportInitialViewport)
+    }
+    function reportInitialViewport() {
+        if (viewportWidthPending || viewportHeightPending) return
+        viewportResized(viewportWidth, viewportHeight)
+    }
+
+    Timer {
+        id: toolbarHideTimer
+        interval: 700
+        running: root.toolbarRevealed && !root.pointerNearToolbar && !root.toolbarInUse
+        onTriggered: {
+            if (root.toolbarHasFocus) root.returnFocusToKeyScope()
+            root.toolbarRevealed = false
+        }
+    }
+
+    // ---- Element tree ----------------------------------------------------------------
+    Item {
+        id: focusKeyScope
+        objectName: "focusKeyScope"
+        anchors.fill: parent
+        focus: true
+        // Shortcuts stay off while a dialog is shown.
+        readonly property bool shortcutsEnabled: !root.passwordDialogVisible && !root.aboutDialogVisible
+
+        // Left rail: logo, three toggles, spacer, app info.
+        Item {
+            id: leftRail
+            objectName: "leftRail"
+            x: 12; y: 8; width: 44; height: root.height - 16
+
+            Rectangle {
+                id: logoBox
+                objectName: "logoBox"
+                x: 0; y: 0; width: 40; height: 40
+                color: "transparent"
+                Rectangle {
+                    objectName: "logoImage"
+                    x: 2; y: 2; width: 36; height: 36
+                    radius: 10
+                    gradient: Gradient {
+                        GradientStop { position: 0.0; color: "#8B83B6" }
+                        GradientStop { position: 1.0; color: "#4E5DA8" }
+                    }
+                    Rectangle {
+                        x: 10; y: 7; width: 16; height: 22; radius: 3
+                        color: "#FFFFFF"
+                        Rectangle { x: 4; y: 6; width: 8; height: 2; radius: 1; color: "#8B83B6" }
+                        Rectangle { x: 4; y: 10; width: 8; height: 2; radius: 1; color: "#8B83B6" }
+                        Rectangle { x: 4; y: 14; width: 5; height: 2; radius: 1; color: "#8B83B6" }
+                    }
+                }
+            }
+            IconButton {
+                id: thumbnailToggle
+                objectName: "thumbnailToggleButton"
+                x: 0; y: 50; width: 44; height: 40
+                cornerRadius: 20
+                icon: "qrc:/qt/qml/Pagix/icons/panel.svg"
+                tooltip: "썸네일 패널 전환"
+                checked: root.thumbnailPanelVisible
+                onClicked: root.thumbnailPanelVisible = !root.thumbnailPanelVisible
+            }
+            IconButton {
+                id: searchToggle
+                objectName: "searchToggleButton"
+                x: 0; y: 100; width: 44; height: 40
+                cornerRadius: 20
+                icon: "qrc:/qt/qml/Pagix/icons/search.svg"
+                tooltip: "문서에서 검색"
+                enabled: root.hasDocument
+                checked: root.searchVisible
+                onClicked: {
+                    root.searchVisible = !root.searchVisible
+                    if (root.searchVisible) searchBar.focusField()
+                    else root.returnFocusToKeyScope()
+                }
+            }
+            IconButton {
+                id: themeToggle
+                objectName: "themeToggleButton"
+                x: 0; y: 150; width: 44; height: 40
+                cornerRadius: 20
+                icon: root.themeButtonIcon
+                tooltip: root.themeButtonLabel
+                onClicked: root.toggleTheme()
+            }
+            Rectangle {
+                objectName: "railSpacer"
+                x: 0; y: 200; width: 44; height: Math.max(0, leftRail.height - 250)
+                color: "transparent"
+            }
+            IconButton {
+                id: aboutButton
+                objectName: "aboutButton"
+                x: 0; y: Math.max(210, leftRail.height - 40); width: 44; height: 40
+                cornerRadius: 20
+                icon: "qrc:/qt/qml/Pagix/icons/info.svg"
+                tooltip: "앱 정보"
+                onClicked: root.aboutDialogVisible = true
+            }
+        }
+
+        // Main column: search bar, error banner, content row, status bar; 8 px apart.
+        Item {
+            id: mainColumn
+            objectName: "mainColumn"
+            x: 66; y: 8; width: root.width - 78; height: root.height - 16
+
+            Item {
+                id: searchBarWrapper
+                objectName: "searchBarWrapper"
+                x: 0; y: 0; width: mainColumn.width; height: root.searchBarHeight
+                clip: true
+                visible: root.searchBarVisible
+                SearchBar {
+                    id: searchBar
+                    objectName: "searchBar"
+                    width: parent.width; height: 40
+                    darkMode: root.darkMode
+                    searchQuery: root.searchQuery
+                    searchStatus: root.searchStatus
+                    onSubmitSearch: (query) => root.submitSearch(query)
+                    onPreviousHit: root.previousSearchHit()
+                    onNextHit: root.nextSearchHit()
+                    onCloseRequested: {
+                        root.searchVisible = false
+                        root.returnFocusToKeyScope()
+                    }
+                }
+            }
+
+            Loader {
+                id: errorBannerLoader
+                objectName: "errorBannerLoader"
+                active: root.errorText !== ""
+                x: 0; y: root.searchBarHeight + 8; width: mainColumn.width
+                height: active && item ? Math.max(49, item.implicitHeight) : 0
+                sourceComponent: ErrorBanner {
+                    text: root.errorText
+                    darkMode: root.darkMode
+                    onDismiss: root.dismissError()
+                }
+            }
+
+            Item {
+                id: contentRow
+                objectName: "contentRow"
+                x: 0
+                y: root.searchBarHeight + 8 + (errorBannerLoader.active ? errorBannerLoader.height + 8 : 0)
+                width: mainColumn.width
+                height: Math.max(0, statusBar.y - 8 - y)
+
+                Loader {
+                    id: thumbnailPanelLoader
+                    objectName: "thumbnailPanelLoader"
+                    active: root.thumbnailPanelVisible && root.hasDocument
+                    x: 0; y: 0; width: active ? 150 : 0; height: contentRow.height
+                    sourceComponent: ThumbnailPanel {
+                        pageCount: root.pageCount
+                        thumbnails: root.thumbnails
+                        darkMode: root.darkMode
+                        onThumbnailClicked: (page) => root.thumbnailClicked(page)
+                    }
+                }
+
+                Rectangle {
+                    id: documentFrame
+                    objectName: "documentFrame"
+                    x: thumbnailPanelLoader.active ? 162 : 0
+                    y: 0
+                    width: contentRow.width - x
+                    height: contentRow.height
+                    radius: 27
+                    color: root.darkMode ? "#222D3E" : "#FFFFFF"
+                    clip: true
+
+                    HoverHandler { id: frameHover }
+
+                    Item {
+                        id: pageArea
+                        objectName: "pageArea"
+                        x: 8; y: 8; width: documentFrame.width - 16; height: documentFrame.height - 16
+                        visible: root.hasDocument
+
+                        Flickable {
+                            id: pageFlick
+                            objectName: "pageFlick"
+                            anchors.fill: parent
+                            clip: true
+                            boundsBehavior: Flickable.StopAtBounds
+                            contentWidth: Math.max(width, root.pageLayoutWidth + 40)
+                            contentHeight: Math.max(height, root.pageLayoutHeight + 40)
+                            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                            ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+
+                            Item {
+                                id: pagesContainer
+                                objectName: "pagesContainer"
+                                x: (pageFlick.contentWidth - root.pageLayoutWidth) / 2
+                                y: 20
+                                width: root.pageLayoutWidth
+                                height: root.pageLayoutHeight
+
+                                Repeater {
+                                    model: root.pages
+                                    delegate: PageView {
+                                        required property var model
+                                        x: model.x; y: model.y
+                                        width: model.width; height: model.height
+                                        pageNumber: model.pageNumber
+                                        image: model.image
+                                        loading: model.loading
+                                        current: model.current
+                                        highlights: model.highlights
+                                        pagesPerView: root.pagesPerView
+                                        darkMode: root.darkMode
+                                        onSelectionDraggingChanged: root.selectionDragging = selectionDragging
+                                        onFocusKeyScopeRequested: root.returnFocusToKeyScope()
+                                        onSelectionStart: (page, px, py) => root.selectionStart(page, px, py)
+                                        onSelectionDrag: (page, px, py) => root.selectionDrag(page, px, py)
+                                        onClearSelection: root.clearSelection()
+                                        onGoToPage: (page) => root.goToPage(page)
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    DocumentToolbar {
+                        id: toolbar
+                        objectName: "documentToolbar"
+                        x: root.toolbarX
+                        y: documentFrame.height - 56 - 18
+                        width: root.toolbarWidth
+                        height: 56
+                        // With a document it hides by opacity, not visibility, so that Tab
+                        // still reaches its controls and so reveals it; the blocker keeps the
+                        // pointer off it. Without one, nothing of it can take focus.
+                        visible: root.hasDocument
+                        opacity: root.toolbarVisible ? 1 : 0
+                        darkMode: root.darkMode
+                        currentPage: root.currentPage
+                        pageCount: root.pageCount
+                        zoomPercent: root.zoomPercent
+                        pagesPerView: root.pagesPerView
+                        hasPreviousPage: root.hasPreviousPage
+                        hasNextPage: root.hasNextPage
+                        onOpenFile: root.openFile()
+                        onPreviousPages: root.previousPages()
+                        onNextPages: root.nextPages()
+                        onZoomOut: root.zoomOut()
+                        onZoomIn: root.zoomIn()
+                        onFitPage: root.fitPage()
+                        onRotateClockwise: root.rotateClockwise()
+                        onCopySelection: root.copySelection()
+                        onSetPagesPerView: (count) => root.setPagesPerView(count)
+                        onPageNumberEntered: (page) => root.pageNumberEntered(page)
+                    }
+
+                    MouseArea {
+                        objectName: "toolbarPointerBlocker"
+                        x: toolbar.x; y: toolbar.y; width: toolbar.width; height: toolbar.height
+                        enabled: !root.toolbarVisible
+                        hoverEnabled: true
+                        acceptedButtons: Qt.AllButtons
+                    }
+
+                    Loader {
+                        id: emptyStateLoader
+                        objectName: "emptyStateLoader"
+                        active: !root.hasDocument
+                        anchors.fill: parent
+                        sourceComponent: EmptyState {
+                            darkMode: root.darkMode
+                            onOpenFile: root.openFile()
+                        }
+                    }
+                }
+            }
+
+            // Status bar: status text takes what the 100 px version text leaves.
+            Item {
+                id: statusBar
+                objectName: "statusBar"
+                x: 0; y: mainColumn.height - 22; width: mainColumn.width; height: 22
+
+                Text {
+                    id: statusLine
+                    objectName: "statusText"
+                    x: 0; y: 0; width: Math.max(0, statusBar.width - 110); height: 22
+                    text: (root.busy ? "처리 중…  " : "") + root.statusText
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                    font.pixelSize: 11
+                    color: root.darkMode ? "#A9B6CB" : "#6D7B82"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Text {
+                    objectName: "versionText"
+                    x: statusLine.width + 10; y: 0; width: 100; height: 22
+                    text: root.appVersion
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignRight
+                    verticalAlignment: Text.AlignVCenter
+                    font.pixelSize: 11
+                    color: root.darkMode ? "#A9B6CB" : "#6D7B82"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: root.appVersion
+                }
+            }
+        }
+    }
+
+    // Dialogs lie above everything and outside the key scope.
+    Loader {
+        id: passwordDialogLoader
+        objectName: "passwordDialogLoader"
+        anchors.fill: parent
+        active: root.passwordDialogVisible
+        focus: active
+        sourceComponent: PasswordDialog {
+            focus: true
+            darkMode: root.darkMode
+            onSubmitPassword: (password) => root.submitPassword(password)
+            onCancelPassword: root.cancelPassword()
+        }
+        onActiveChanged: active ? forceActiveFocus(Qt.OtherFocusReason) : root.dialogClosed()
+    }
+    Loader {
+        id: aboutDialogLoader
+        objectName: "aboutDialogLoader"
+        anchors.fill: parent
+        active: root.aboutDialogVisible
+        focus: active
+        sourceComponent: AboutDialog {
+            focus: true
+            appVersion: root.appVersion
+            darkMode: root.darkMode
+            onClose: root.aboutDialogVisible = false
+        }
+        onActiveChanged: active ? forceActiveFocus(Qt.OtherFocusReason) : root.dialogClosed()
+    }
+    function dialogClosed() {
+        if (!passwordDialogVisible && !aboutDialogVisible) returnFocusToKeyScope()
+    }
 }

@@ -1,0 +1,214 @@
+import QtQuick
+import QtQuick.Controls
+import Pagix
+
+// The floating command bar over the bottom of the document frame. It holds no state:
+// it shows the window's values and raises its signals.
+Item {
+    id: root
+
+    property bool darkMode: false
+    property int currentPage: 1
+    property int pageCount: 0
+    property real zoomPercent: 100
+    property int pagesPerView: 1
+    property bool hasPreviousPage: false
+    property bool hasNextPage: false
+
+    // Keyboard focus on a control that did not come from a pointer click.
+    readonly property bool inUse: pageField.activeFocus || anyButton(function (b) { return b.keyboardFocused })
+    // Keyboard focus on a control, however it came there.
+    readonly property bool hasFocus: pageField.activeFocus || anyButton(function (b) { return b.activeFocus })
+    readonly property bool pageFieldHasFocus: pageField.activeFocus
+    readonly property color separatorColor: darkMode ? Qt.rgba(0x65 / 255, 0x73 / 255, 0x8A / 255, 128 / 255) : "#D9E1E8"
+    readonly property var buttons: [openButton, previousButton, nextButton, zoomOutButton, zoomInButton,
+                                    fitButton, rotateButton, copyButton, onePageButton, twoPagesButton,
+                                    fourPagesButton]
+
+    signal openFile()
+    signal previousPages()
+    signal nextPages()
+    signal zoomOut()
+    signal zoomIn()
+    signal fitPage()
+    signal rotateClockwise()
+    signal copySelection()
+    signal setPagesPerView(int count)
+    signal pageNumberEntered(int page)
+
+    function anyButton(test) {
+        for (var i = 0; i < buttons.length; ++i)
+            if (test(buttons[i])) return true
+        return false
+    }
+
+    // Decimal number in standard notation, rounded half away from zero, saturated to int.
+    function parsePageNumber(text) {
+        if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text)) return null
+        var v = Number(text)
+        if (isNaN(v)) return 0
+        var r = v < 0 ? -Math.floor(-v + 0.5) : Math.floor(v + 0.5)
+        return Math.max(-2147483648, Math.min(2147483647, r))
+    }
+
+    // Soft shadow: #101827 at alpha 48, 5 px down, spread a little around the body.
+    Repeater {
+        model: 4
+        Rectangle {
+            required property int index
+            x: -index * 2; y: 5 - index * 2 + 2
+            width: root.width + index * 4; height: root.height + index * 4 - 4
+            radius: 28 + index * 2
+            color: Qt.rgba(0x10 / 255, 0x18 / 255, 0x27 / 255, (48 / 255) / 4)
+        }
+    }
+
+    Rectangle {
+        id: body
+        objectName: "toolbarBody"
+        anchors.fill: parent
+        radius: 28
+        color: root.darkMode ? Qt.rgba(0x2E / 255, 0x3B / 255, 0x4F / 255, 245 / 255)
+                             : Qt.rgba(1, 1, 1, 245 / 255)
+        border.width: 1
+        border.color: root.separatorColor
+        Accessible.role: Accessible.Grouping
+        Accessible.name: "문서 도구 모음"
+
+        // Padding 10, spacing 4, centred; 577 px of fixed cells, which run past a narrower body.
+        Row {
+            id: row
+            x: root.width >= 577 ? (root.width - 577) / 2 + 10 : 10
+            y: 12
+            spacing: 4
+
+            IconButton {
+                id: openButton; objectName: "openFileButton"
+                width: 40; height: 32
+                icon: "qrc:/qt/qml/Pagix/icons/folder-open.svg"; tooltip: "파일 열기"
+                onClicked: root.openFile()
+            }
+            IconButton {
+                id: previousButton; objectName: "previousPageButton"
+                width: 32; height: 32
+                icon: "qrc:/qt/qml/Pagix/icons/chevron-left.svg"
+                tooltip: root.pagesPerView === 1 ? "이전 페이지" : "이전 페이지 묶음"
+                enabled: root.hasPreviousPage
+                onClicked: root.previousPages()
+            }
+            TextField {
+                id: pageField; objectName: "pageNumberField"
+                width: 44; height: Math.max(contentHeight + topPadding + bottomPadding, 32)
+                horizontalAlignment: TextInput.AlignHCenter
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+                leftPadding: 4; rightPadding: 4; topPadding: 4; bottomPadding: 4
+                text: String(root.currentPage)
+                Accessible.role: Accessible.EditableText
+                Accessible.name: "페이지 번호"
+                onAccepted: {
+                    var page = root.parsePageNumber(text)
+                    if (page !== null) root.pageNumberEntered(page)
+                }
+                Connections {
+                    target: root
+                    function onCurrentPageChanged() { pageField.text = String(root.currentPage) }
+                }
+            }
+            Text {
+                objectName: "pageCountText"
+                width: 38; height: 32
+                text: "/ " + root.pageCount
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                verticalAlignment: Text.AlignVCenter
+                color: root.darkMode ? "#A9B6CB" : "#6D7B82"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            IconButton {
+                id: nextButton; objectName: "nextPageButton"
+                width: 32; height: 32
+                icon: "qrc:/qt/qml/Pagix/icons/chevron-right.svg"
+                tooltip: root.pagesPerView === 1 ? "다음 페이지" : "다음 페이지 묶음"
+                enabled: root.hasNextPage
+                onClicked: root.nextPages()
+            }
+            Rectangle { objectName: "toolbarSeparator"; width: 1; height: 32; color: root.separatorColor }
+            IconButton {
+                id: zoomOutButton; objectName: "zoomOutButton"
+                width: 32; height: 32
+                icon: "qrc:/qt/qml/Pagix/icons/zoom-out.svg"; tooltip: "축소"
+                onClicked: root.zoomOut()
+            }
+            Text {
+                objectName: "zoomText"
+                width: 48; height: 32
+                text: (root.zoomPercent < 0 ? -Math.floor(-root.zoomPercent + 0.5)
+                                            : Math.floor(root.zoomPercent + 0.5)) + "%"
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                color: root.darkMode ? "#E6ECF5" : "#303A3F"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            IconButton {
+                id: zoomInButton; objectName: "zoomInButton"
+                width: 32; height: 32
+                icon: "qrc:/qt/qml/Pagix/icons/zoom-in.svg"; tooltip: "확대"
+                onClicked: root.zoomIn()
+            }
+            Rectangle { width: 1; height: 32; color: root.separatorColor }
+            IconButton {
+                id: fitButton; objectName: "fitPageButton"
+                width: 32; height: 32
+                icon: "qrc:/qt/qml/Pagix/icons/fit-page.svg"; tooltip: "페이지 맞춤"
+                onClicked: root.fitPage()
+            }
+            IconButton {
+                id: rotateButton; objectName: "rotateButton"
+                width: 32; height: 32
+                icon: "qrc:/qt/qml/Pagix/icons/rotate-cw.svg"; tooltip: "시계 방향 회전"
+                onClicked: root.rotateClockwise()
+            }
+            IconButton {
+                id: copyButton; objectName: "copySelectionButton"
+                width: 32; height: 32
+                icon: "qrc:/qt/qml/Pagix/icons/copy.svg"; tooltip: "선택한 텍스트 복사"
+                onClicked: root.copySelection()
+            }
+            Rectangle { width: 1; height: 32; color: root.separatorColor }
+            Rectangle {
+                objectName: "pagesPerViewGroup"
+                width: 104; height: 32
+                radius: 16
+                color: root.darkMode ? "#233043" : "#EDF1F4"
+                Accessible.role: Accessible.Grouping
+                Accessible.name: "분할 보기"
+
+                IconButton {
+                    id: onePageButton; objectName: "onePageButton"
+                    x: 2; y: 2; width: 32; height: 28
+                    label: "1"; tooltip: "1장 보기"; contentPadding: 10
+                    checked: root.pagesPerView === 1
+                    onClicked: root.setPagesPerView(1)
+                }
+                IconButton {
+                    id: twoPagesButton; objectName: "twoPagesButton"
+                    x: 36; y: 2; width: 32; height: 28
+                    label: "2"; tooltip: "2장 보기"; contentPadding: 10
+                    checked: root.pagesPerView === 2
+                    onClicked: root.setPagesPerView(2)
+                }
+                IconButton {
+                    id: fourPagesButton; objectName: "fourPagesButton"
+                    x: 70; y: 2; width: 32; height: 28
+                    label: "4"; tooltip: "4장 보기"; contentPadding: 10
+                    checked: root.pagesPerView === 4
+                    onClicked: root.setPagesPerView(4)
+                }
+            }
+        }
+    }
+}

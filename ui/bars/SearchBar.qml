@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import Pagix
+
+// The search row at the top of the main column: field, run search, result text,
+// previous and next result, close. The window decides when it is shown.
+Rectangle {
+    id: root
+
+    property bool darkMode: false
+    property string searchQuery
+    property string searchStatus
+    readonly property string fieldText: field.text
+    readonly property bool fieldHasFocus: field.activeFocus
+
+    signal submitSearch(string query)
+    signal previousHit()
+    signal nextHit()
+    signal closeRequested()
+
+    function focusField() { field.forceActiveFocus(Qt.OtherFocusReason) }
+
+    radius: 18
+    color: darkMode ? "#293547" : "#FFFFFF"
+
+    // Row: padding 4, spacing 7; the field takes what the fixed cells leave (at least 160).
+    readonly property real fieldWidth: Math.max(160, width - 8 - 4 * 32 - 110 - 5 * 7)
+
+    TextField {
+        id: field
+        objectName: "searchField"
+        x: 4; y: 4
+        width: root.fieldWidth
+        height: Math.max(root.height - 8, contentHeight + topPadding + bottomPadding, 32)
+        placeholderText: "문서에서 찾기"
+        topPadding: 4; bottomPadding: 4
+        text: root.searchQuery
+        // The first edit takes the text over from the controller's query.
+        onTextEdited: text = text
+        onAccepted: root.submitSearch(text)
+        Accessible.role: Accessible.EditableText
+        Accessible.name: "문서에서 검색"
+    }
+    IconButton {
+        id: runButton
+        objectName: "runSearchButton"
+        x: field.x + field.width + 7; y: 4; width: 32; height: 32
+        icon: "qrc:/qt/qml/Pagix/icons/search.svg"
+        tooltip: "검색 실행"
+        onClicked: root.submitSearch(field.text)
+    }
+    Text {
+        id: statusText
+        objectName: "searchStatusText"
+        x: runButton.x + 32 + 7; y: 4; width: 110; height: root.height - 8
+        text: root.searchStatus
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: 11
+        color: root.darkMode ? "#A9B6CB" : "#6D7B82"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: root.searchStatus
+    }
+    IconButton {
+        id: previousButton
+        objectName: "previousResultButton"
+        x: statusText.x + 110 + 7; y: 4; width: 32; height: 32
+        icon: "qrc:/qt/qml/Pagix/icons/arrow-up.svg"
+        tooltip: "이전 검색 결과"
+        onClicked: root.previousHit()
+    }
+    IconButton {
+        id: nextButton
+        objectName: "nextResultButton"
+        x: previousButton.x + 32 + 7; y: 4; width: 32; height: 32
+        icon: "qrc:/qt/qml/Pagix/icons/arrow-down.svg"
+        tooltip: "다음 검색 결과"
+        onClicked: root.nextHit()
+    }
+    IconButton {
+        objectName: "closeSearchButton"
+        x: nextButton.x + 32 + 7; y: 4; width: 32; height: 32
+        icon: "qrc:/qt/qml/Pagix/icons/close.svg"
+        tooltip: "검색 닫기"
+        onClicked: root.closeRequested()
+    }
+}
