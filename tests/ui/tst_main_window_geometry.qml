@@ -120,6 +120,33 @@ TestCase {
         }
     }
 
+    // Icon x inside its button: rail buttons lay out in 32 px, toolbar buttons centre it.
+    function test_icon_places_data() {
+        return [
+            { tag: "thumbnail toggle", button: "thumbnailToggleButton", x: 6, y: 10 },
+            { tag: "search toggle", button: "searchToggleButton", x: 6, y: 10 },
+            { tag: "theme toggle", button: "themeToggleButton", x: 6, y: 10 },
+            { tag: "about", button: "aboutButton", x: 6, y: 10 },
+            { tag: "run search", button: "runSearchButton", x: 6, y: 6 },
+            { tag: "open file", button: "openFileButton", x: 10, y: 6 },
+            { tag: "zoom in", button: "zoomInButton", x: 6, y: 6 }
+        ]
+    }
+
+    function test_icon_places(data) {
+        var win = makeWindow(1120, 820, true)
+        var button = find(win.contentItem, data.button)
+        verify(button !== null)
+        var icon = find(button, "buttonIcon")
+        verify(icon !== null, "no icon in " + data.button)
+        var p = icon.mapToItem(button, 0, 0)
+        compare(p.x, data.x)
+        compare(icon.width, 20)
+        var image = icon.children.length > 0 ? icon.children[0] : icon
+        var q = image.mapToItem(button, 0, 0)
+        compare(q.y, data.y)
+    }
+
     function test_window_size_limits() {
         var win = createTemporaryObject(windowComponent, null, { visible: true })
         compare(win.width, 1120)

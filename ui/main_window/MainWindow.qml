@@ -219,6 +219,7 @@ Window {
                 objectName: "thumbnailToggleButton"
                 x: 0; y: 50; width: 44; height: 40
                 cornerRadius: 20
+                contentLength: 32
                 icon: "qrc:/qt/qml/Pagix/icons/panel.svg"
                 tooltip: "썸네일 패널 전환"
                 checked: root.thumbnailPanelVisible
@@ -229,6 +230,7 @@ Window {
                 objectName: "searchToggleButton"
                 x: 0; y: 100; width: 44; height: 40
                 cornerRadius: 20
+                contentLength: 32
                 icon: "qrc:/qt/qml/Pagix/icons/search.svg"
                 tooltip: "문서에서 검색"
                 enabled: root.hasDocument
@@ -244,6 +246,7 @@ Window {
                 objectName: "themeToggleButton"
                 x: 0; y: 150; width: 44; height: 40
                 cornerRadius: 20
+                contentLength: 32
                 icon: root.themeButtonIcon
                 tooltip: root.themeButtonLabel
                 onClicked: root.toggleTheme()
@@ -258,6 +261,7 @@ Window {
                 objectName: "aboutButton"
                 x: 0; y: Math.max(210, leftRail.height - 40); width: 44; height: 40
                 cornerRadius: 20
+                contentLength: 32
                 icon: "qrc:/qt/qml/Pagix/icons/info.svg"
                 tooltip: "앱 정보"
                 onClicked: root.aboutDialogVisible = true
