@@ -524,6 +524,24 @@ TEST_F(DocumentJobs, CharacterBoxesFollowTheTextAtEveryRotation) {
   EXPECT_NE(text.find("안녕하세요"), std::string::npos) << text;
 }
 
+TEST_F(DocumentJobs, SupplementaryCharacterIsOneFourByteBox) {
+  const std::string path = in_dir("emoji.pdf");
+  docs::write_file(path, docs::supplementary_char_pdf());
+  open_ok(path, 1);
+  const event::PageImage image = render(0, 200, 0);
+  std::string text;
+  const CharBox* glyph = nullptr;
+  for (const CharBox& c : image.chars) {
+    text += c.text;
+    if (c.text == "\xF0\x9F\x98\x80") glyph = &c;
+  }
+  ASSERT_NE(glyph, nullptr) << text;
+  EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << "no half of the pair is left over";
+  // The square spans x 20..70 and y 20..70 from the bottom of a 200-point page.
+  EXPECT_NEAR((glyph->left + glyph->right) / 2, 0.225, 0.05);
+  EXPECT_NEAR((glyph->top + glyph->bottom) / 2, 1 - 0.225, 0.05);
+}
+
 // ---- search ----------------------------------------------------------------------------
 
 struct Batch {

@@ -136,4 +136,29 @@ std::string form_pdf() {
   });
 }
 
+std::string supplementary_char_pdf() {
+  const auto stream = [](const std::string& data) {
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "1 beginbfchar <41> <D83DDE00> endbfchar\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  return build_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R >> >> >>",
+      stream("BT /F1 50 Tf 20 20 Td (A) Tj ET"),
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /g 6 0 R >> /Encoding << /Type /Encoding /Differences [65 /g] >> "
+      "/FirstChar 65 /LastChar 65 /Widths [1000] /Resources << >> /ToUnicode 7 0 R >>",
+      stream("1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"),
+      stream(cmap),
+  });
+}
+
 }  // namespace pagix::testdocs

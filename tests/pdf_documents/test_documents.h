@@ -36,4 +36,8 @@ bool write_file(const std::string& path, const std::string& bytes);
 std::string zero_page_pdf();
 std::string form_pdf();
 
+// One 200 x 200 page with a single glyph, a filled square from (20, 20) to (70, 70) in PDF
+// points, whose text is U+1F600 (written as a surrogate pair in the font's text map).
+std::string supplementary_char_pdf();
+
 }  // namespace pagix::testdocs
