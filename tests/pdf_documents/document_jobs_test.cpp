@@ -214,6 +214,33 @@ TEST_F(DocumentJobs, FileOfFourGibibytesIsRefused) {
   ::unlink(huge.c_str());
 }
 
+// The engine takes any non-zero answer as the whole block: a block that cannot be read in
+// full must be reported as a failure, never as a short success.
+TEST_F(DocumentJobs, BlockReadDeliversWholeBlocksOrFails) {
+  const std::string path = in_dir("block.bin");
+  docs::write_file(path, "0123456789");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  DocumentFile file(fd, 10);
+  auto* access = file.access();
+  EXPECT_EQ(access->m_FileLen, 10u);
+  const auto read = [&](unsigned long position, unsigned long size, std::string* out = nullptr) {
+    std::string buffer(size, '\0');
+    const int got = access->m_GetBlock(access->m_Param, position, reinterpret_cast<unsigned char*>(buffer.data()), size);
+    if (out != nullptr) *out = buffer;
+    return got;
+  };
+  std::string bytes;
+  EXPECT_NE(read(0, 10, &bytes), 0);
+  EXPECT_EQ(bytes, "0123456789");
+  EXPECT_NE(read(7, 3, &bytes), 0);
+  EXPECT_EQ(bytes, "789");
+  EXPECT_EQ(read(8, 3), 0);                   // beyond the end
+  EXPECT_EQ(read(~0ul - 1, 4), 0);            // position + size overflows
+  ASSERT_EQ(::truncate(path.c_str(), 4), 0);  // the file shrinks under the engine
+  EXPECT_EQ(read(0, 10), 0);
+}
+
 TEST_F(DocumentJobs, TitleFallsBackWithoutFileName) {
   EXPECT_EQ(document_title("/tmp/report.pdf"), "report.pdf");
   EXPECT_EQ(document_title("report.pdf"), "report.pdf");
@@ -540,6 +567,14 @@ TEST_F(DocumentJobs, SupplementaryCharacterIsOneFourByteBox) {
   // The square spans x 20..70 and y 20..70 from the bottom of a 200-point page.
   EXPECT_NEAR((glyph->left + glyph->right) / 2, 0.225, 0.05);
   EXPECT_NEAR((glyph->top + glyph->bottom) / 2, 1 - 0.225, 0.05);
+}
+
+TEST_F(DocumentJobs, AtMostOneHundredThousandCharactersPerPage) {
+  const std::string path = in_dir("many-chars.pdf");
+  ASSERT_TRUE(docs::write_letters_pdf(path, {150000}));
+  open_ok(path, 1);
+  const event::PageImage image = render(0, 100, 0);
+  EXPECT_EQ(image.chars.size(), 100000u);
 }
 
 // ---- search ----------------------------------------------------------------------------
