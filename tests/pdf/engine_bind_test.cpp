@@ -1,0 +1,225 @@
+// Scenarios that bind an engine library. A binding lasts as long as the process, so CTest
+// runs each test of this file in a process of its own (see CMakeLists.txt).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "fake_pdfium_control.h"
+#include "pdf/engine.h"
+#include "pdf/engine_locate.h"
+#include "pdf/pdf_client.h"
+#include "pdf/worker.h"
+#include "worker_test_support.h"
+
+using namespace pagix::pdf;
+using namespace pagix::pdf::testing;
+using pagix::pdfium::Api;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempTree {
+  fs::path root;
+  TempTree() {
+    std::string pattern = (fs::temp_directory_path() / "pagix-bind-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+  }
+  ~TempTree() { fs::remove_all(root); }
+  std::string put(const std::string& relative, const std::string& source_file) const {
+    fs::create_directories((root / relative).parent_path());
+    fs::copy_file(source_file, root / relative);
+    return (root / relative).string();
+  }
+  std::string folder(const std::string& relative) const {
+    fs::create_directories(root / relative);
+    return (root / relative).string();
+  }
+};
+
+const std::string kLib = ENGINE_LIBRARY_FILE;
+
+// Just enough engine work to watch the loop interleave renders with search pages.
+class FakeEngineHandlers final : public JobHandlers {
+ public:
+  bool run_job(PdfJob job, EventSink& events) override {
+    if (auto* open = std::get_if<job::Open>(&job)) {
+      close_document();
+      pagix::pdfium::FPDF_FILEACCESS access{0, [](void*, unsigned long, unsigned char*, unsigned long) { return 0; },
+                                            nullptr};
+      doc_ = engine_call<&Api::FPDF_LoadCustomDocument>(&access, nullptr);
+      generation_ = open->generation;
+      if (doc_ == nullptr) return events.send(event::OpenFailed{"load", generation_}), true;
+      return events.send(event::Opened{"fake", generation_, engine_call<&Api::FPDF_GetPageCount>(doc_), 1, 1});
+    }
+    if (auto* render = std::get_if<job::RenderPage>(&job)) {
+      auto page = engine_call<&Api::FPDF_LoadPage>(doc_, render->page);
+      const int w = static_cast<int>(render->width), h = w;
+      auto bitmap = engine_call<&Api::FPDFBitmap_CreateEx>(w, h, pagix::pdfium::FPDFBitmap_BGRA, nullptr, 0);
+      engine_call<&Api::FPDF_RenderPageBitmap>(bitmap, page, 0, 0, w, h, 0, 0);
+      engine_call<&Api::FPDFBitmap_Destroy>(bitmap);
+      engine_call<&Api::FPDF_ClosePage>(page);
+      return events.send(event::PageImage{generation_, render->layout_serial, render->page, static_cast<uint32_t>(w),
+                                          static_cast<uint32_t>(h), std::vector<uint8_t>(size_t(w) * h * 4), {}});
+    }
+    if (auto* search = std::get_if<job::Search>(&job)) {
+      search_ = *search;
+      next_page_ = 0;
+    }
+    return true;
+  }
+  bool search_runnable() const override { return search_.has_value() && doc_ != nullptr; }
+  bool search_step(EventSink& events) override {
+    if (next_page_ >= engine_call<&Api::FPDF_GetPageCount>(doc_)) {
+      const auto id = search_->search_id;
+      search_.reset();
+      events.send(event::SearchHits{{}, generation_, id, true});
+      return true;
+    }
+    auto page = engine_call<&Api::FPDF_LoadPage>(doc_, next_page_);
+    auto text = engine_call<&Api::FPDFText_LoadPage>(page);
+    const unsigned short query[] = {'w', 0};
+    auto handle = engine_call<&Api::FPDFText_FindStart>(text, query, 0UL, 0);
+    std::vector<SearchHit> hits;
+    while (engine_call<&Api::FPDFText_FindNext>(handle)) hits.push_back({{}, static_cast<uint32_t>(next_page_)});
+    engine_call<&Api::FPDFText_FindClose>(handle);
+    engine_call<&Api::FPDFText_ClosePage>(text);
+    engine_call<&Api::FPDF_ClosePage>(page);
+    ++next_page_;
+    if (hits.empty()) return true;
+    return events.send(event::SearchHits{std::move(hits), generation_, search_->search_id, false});
+  }
+  void shutdown() override {
+    search_.reset();
+    close_document();
+  }
+
+ private:
+  void close_document() {
+    if (doc_ != nullptr) engine_call<&Api::FPDF_CloseDocument>(doc_);
+    doc_ = nullptr;
+  }
+  pagix::pdfium::FPDF_DOCUMENT doc_ = nullptr;
+  uint64_t generation_ = 0;
+  std::optional<job::Search> search_;
+  int next_page_ = 0;
+};
+
+}  // namespace
+
+TEST(EngineBind, AbsoluteFolderInTheVariableIsBoundAndInitialisedOnce) {
+  TempTree tree;
+  const std::string folder = tree.folder("engine");
+  const std::string library = tree.put("engine/" + kLib, FAKE_PDFIUM_PATH);
+  ASSERT_EQ(setenv(ENGINE_PATH_VARIABLE, folder.c_str(), 1), 0);
+
+  EXPECT_EQ(locate_and_bind_engine(), std::nullopt);
+  ASSERT_TRUE(engine_bound());
+  const auto fake = fake_pdfium::Control::open(library);
+  EXPECT_EQ(fake.calls("FPDF_InitLibrary"), 1);
+
+  // Bound once per process: later binds load nothing and initialise nothing.
+  EXPECT_EQ(bind_engine_library(FAKE_PDFIUM_GARBAGE_PATH), std::nullopt);
+  EXPECT_EQ(locate_and_bind_engine(), std::nullopt);
+  EXPECT_EQ(fake.calls("FPDF_InitLibrary"), 1);
+  fake.set_load_error(5);
+  EXPECT_EQ(engine_call<&Api::FPDF_LoadCustomDocument>(nullptr, nullptr), nullptr);
+  EXPECT_EQ(engine_call<&Api::FPDF_GetLastError>(), 2u);  // no file access given
+}
+
+TEST(EngineBind, LibraryLackingAnExportNextToTheProgramGivesWayToTheOneInLib) {
+  TempTree tree;
+  const std::string program = tree.folder("app");
+  tree.put("app/" + kLib, FAKE_PDFIUM_MISSING_EXPORT_PATH);
+  const std::string good = tree.put("app/lib/" + kLib, FAKE_PDFIUM_PATH);
+
+  const EngineCandidates candidates = engine_candidates(std::nullopt, program, tree.folder("src"));
+  EXPECT_EQ(bind_engine_candidates(candidates, [](const std::string& p) { return bind_engine_library(p); }),
+            std::nullopt);
+  ASSERT_TRUE(engine_bound());
+  EXPECT_EQ(fake_pdfium::Control::open(good).calls("FPDF_InitLibrary"), 1);
+}
+
+TEST(EngineBind, RealEngineFromTheVendorFolder) {
+  const std::string library = std::string(PAGIX_TEST_SOURCE_ROOT) + "/vendor/pdfium/linux-x64/lib/" + kLib;
+  ASSERT_TRUE(fs::is_regular_file(library)) << "run scripts/setup first: " << library;
+  ASSERT_EQ(unsetenv(ENGINE_PATH_VARIABLE), 0);
+
+  const EngineCandidates candidates = engine_candidates(std::nullopt, std::nullopt, PAGIX_TEST_SOURCE_ROOT);
+  ASSERT_FALSE(candidates.paths.empty());
+  EXPECT_EQ(candidates.paths.front(), library);
+  EXPECT_EQ(bind_engine_candidates(candidates, [](const std::string& p) { return bind_engine_library(p); }),
+            std::nullopt);
+  ASSERT_TRUE(engine_bound());
+
+  // A document the engine cannot read: refused, with an error code, through the lock.
+  pagix::pdfium::FPDF_FILEACCESS empty{0, [](void*, unsigned long, unsigned char*, unsigned long) { return 0; },
+                                       nullptr};
+  EXPECT_EQ(engine_call<&Api::FPDF_LoadCustomDocument>(&empty, nullptr), nullptr);
+  EXPECT_NE(engine_call<&Api::FPDF_GetLastError>(), pagix::pdfium::FPDF_ERR_SUCCESS);
+
+  EXPECT_EQ(bind_engine_library(FAKE_PDFIUM_GARBAGE_PATH), std::nullopt);  // already bound: nothing loaded
+  EXPECT_EQ(engine_call<&Api::FPDF_LoadCustomDocument>(&empty, nullptr), nullptr);
+}
+
+TEST(EngineBind, LongSearchLetsARenderThroughWithinOnePage) {
+  TempTree tree;
+  const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
+  ASSERT_EQ(bind_engine_library(library), std::nullopt);
+  const auto fake = fake_pdfium::Control::open(library);
+  fake.set_page_count(300);
+  fake.set_search_hits(1);
+  fake.set_search_delay_us(500);
+  constexpr int kHeldPage = 40;  // 0-based page whose search step the test holds
+  fake.gate_arm("FPDFText_FindStart", kHeldPage + 1);
+
+  EventChannel channel = make_event_channel();
+  std::promise<void> finished;
+  auto done = finished.get_future();
+  {
+    PdfClient client = start_worker_thread(std::move(channel.sender), [&](JobReceiver jobs, EventSender events) {
+      run_pdf_worker(std::move(jobs), std::move(events), std::nullopt, std::make_unique<FakeEngineHandlers>());
+      finished.set_value();
+    });
+    ASSERT_EQ(client.send(job::Open{"/tmp/long.pdf", std::nullopt, 1}), std::nullopt);
+    ASSERT_EQ(client.send(job::Search{"w", 1, 7}), std::nullopt);
+    fake.gate_wait();  // the worker is inside page 40's step
+    ASSERT_EQ(client.send(job::RenderPage{1, 3, 12, 64, 0}), std::nullopt);
+    fake.gate_open();
+
+    std::vector<std::string> order;
+    for (;;) {
+      auto event = channel.receiver.receive();
+      ASSERT_TRUE(event.has_value());
+      if (auto* hits = std::get_if<event::SearchHits>(&*event)) {
+        if (hits->finished) break;
+        order.push_back("hits " + std::to_string(hits->hits.front().page));
+      } else if (std::holds_alternative<event::PageImage>(*event)) {
+        order.push_back("image");
+      }
+    }
+    // The render ran right after the page that was under way when it was sent.
+    ASSERT_EQ(order.size(), 301u);
+    EXPECT_EQ(order[kHeldPage], "hits " + std::to_string(kHeldPage));
+    EXPECT_EQ(order[kHeldPage + 1], "image");
+    EXPECT_EQ(order[kHeldPage + 2], "hits " + std::to_string(kHeldPage + 1));
+
+    // The engine's own log agrees: the render came between two page steps.
+    const std::string log = fake.log();
+    const auto render_at = log.find("FPDF_RenderPageBitmap 12");
+    ASSERT_NE(render_at, std::string::npos);
+    const std::string before = log.substr(0, render_at);
+    size_t starts = 0;
+    for (size_t at = before.find("FPDFText_FindStart"); at != std::string::npos;
+         at = before.find("FPDFText_FindStart", at + 1)) {
+      ++starts;
+    }
+    EXPECT_EQ(starts, static_cast<size_t>(kHeldPage + 1));
+  }
+  done.wait();
+  EXPECT_EQ(fake.calls("FPDF_CloseDocument"), 1);  // the worker closed its document on the way out
+}
