@@ -1,6 +1,7 @@
-// Renders every page of a PDF at a given width, and searches it for a word, two ways: through
-// the worker's job handlers and through direct engine calls doing the same work; prints both
-// times and their ratio. Not a test: run it by hand.
+// Renders every page of a PDF at a given width, and searches it for a word, three ways: through
+// the worker thread (PdfClient and the channels, one render in flight as the UI sends them),
+// through the job handlers on this thread, and through direct engine calls doing the same
+// work; prints the times and the ratio to the direct calls. Not a test: run it by hand.
 //
 //   worker_bench --make-fixture OUT.pdf [PAGES=100]
 //   worker_bench FILE.pdf [WIDTH=1000] [WORD=fox] [ROUNDS=3]
@@ -17,6 +18,7 @@
 #include "pdf/engine.h"
 #include "pdf/engine_objects.h"
 #include "pdf/job_handlers.h"
+#include "pdf/pdf_client.h"
 #include "pdf/render.h"
 #include "pdf/text_codec.h"
 #include "pdf/text_layer.h"
@@ -58,6 +60,47 @@ struct Figures {
   size_t images = 0;
   size_t matches = 0;
 };
+
+// Waits for the next event of the kinds the bench asked for.
+WorkerEvent next_event(EventReceiver& events) {
+  std::optional<WorkerEvent> e = events.receive();
+  if (!e) {
+    std::fprintf(stderr, "the worker ended\n");
+    std::exit(1);
+  }
+  return std::move(*e);
+}
+
+Figures run_worker(PdfClient& client, EventReceiver& events, uint64_t generation, const std::string& path,
+                   int pages, uint32_t width, const std::string& word) {
+  Figures f;
+  client.send(job::Open{path, std::nullopt, generation});
+  if (!std::holds_alternative<event::Opened>(next_event(events))) {
+    std::fprintf(stderr, "open failed\n");
+    std::exit(1);
+  }
+  auto start = Clock::now();
+  for (int p = 0; p < pages; ++p) {
+    if (auto error = client.send(job::RenderPage{generation, static_cast<uint64_t>(p), p, width, 0})) {
+      std::fprintf(stderr, "%s\n", error->c_str());
+      std::exit(1);
+    }
+    WorkerEvent e = next_event(events);
+    if (std::holds_alternative<event::PageImage>(e)) ++f.images;
+  }
+  f.render = seconds_since(start);
+  start = Clock::now();
+  client.send(job::Search{word, generation, 1});
+  for (;;) {
+    WorkerEvent e = next_event(events);
+    auto* hits = std::get_if<event::SearchHits>(&e);
+    if (hits == nullptr) break;
+    f.matches += hits->hits.size();
+    if (hits->finished) break;
+  }
+  f.search = seconds_since(start);
+  return f;
+}
 
 Figures run_handlers(const std::string& path, int pages, uint32_t width, const std::string& word) {
   Figures f;
@@ -189,22 +232,37 @@ int main(int argc, char** argv) {
     pages = opened->page_count;
   }
 
-  // Alternate the two ways and keep each one's best round, so that neither profits from a
-  // warmer cache than the other.
-  Figures best_handlers{1e30, 1e30, 0, 0}, best_direct{1e30, 1e30, 0, 0};
+  EventChannel channel = make_event_channel();
+  PdfClient client = start_pdf_worker(std::move(channel.sender));
+  if (client.start_error()) {
+    std::fprintf(stderr, "%s\n", client.start_error()->c_str());
+    return 1;
+  }
+
+  // Alternate the ways and keep each one's best round, so that none profits from a warmer
+  // cache than the others.
+  const Figures none{1e30, 1e30, 0, 0};
+  Figures best_worker = none, best_handlers = none, best_direct = none;
+  const auto keep_best = [](Figures& best, const Figures& f) {
+    best = {std::min(best.render, f.render), std::min(best.search, f.search), f.images, f.matches};
+  };
   for (int r = 0; r < rounds; ++r) {
+    const Figures w = run_worker(client, channel.receiver, static_cast<uint64_t>(r) + 1, path, pages, width, word);
     const Figures h = run_handlers(path, pages, width, word);
     const Figures d = run_direct(path, pages, width, word);
-    best_handlers = {std::min(best_handlers.render, h.render), std::min(best_handlers.search, h.search), h.images,
-                     h.matches};
-    best_direct = {std::min(best_direct.render, d.render), std::min(best_direct.search, d.search), d.images,
-                   d.matches};
+    std::printf("round %d: render %.3f / %.3f / %.3f s, search %.3f / %.3f / %.3f s (worker / handlers / direct)\n",
+                r + 1, w.render, h.render, d.render, w.search, h.search, d.search);
+    keep_best(best_worker, w);
+    keep_best(best_handlers, h);
+    keep_best(best_direct, d);
   }
   std::printf("%s: %d pages at %u px, search \"%s\", best of %d rounds\n", path.c_str(), pages, width, word.c_str(),
               rounds);
-  std::printf("render  handlers %8.3f s (%zu images)   direct %8.3f s   ratio %.3f\n", best_handlers.render,
-              best_handlers.images, best_direct.render, best_handlers.render / best_direct.render);
-  std::printf("search  handlers %8.3f s (%zu hits)     direct %8.3f s   ratio %.3f\n", best_handlers.search,
-              best_handlers.matches, best_direct.search, best_direct.matches ? best_handlers.search / best_direct.search : 0.0);
+  std::printf("render  worker %8.3f s  handlers %8.3f s  direct %8.3f s  (%zu/%zu/%zu images)  worker/direct %.3f\n",
+              best_worker.render, best_handlers.render, best_direct.render, best_worker.images, best_handlers.images,
+              best_direct.images, best_worker.render / best_direct.render);
+  std::printf("search  worker %8.3f s  handlers %8.3f s  direct %8.3f s  (%zu/%zu/%zu hits)  worker/direct %.3f\n",
+              best_worker.search, best_handlers.search, best_direct.search, best_worker.matches,
+              best_handlers.matches, best_direct.matches, best_worker.search / best_direct.search);
   return 0;
 }
