@@ -256,6 +256,29 @@ int main(int argc, char** argv) {
     keep_best(best_handlers, h);
     keep_best(best_direct, d);
   }
+  // The worker's own cost per job, without the render behind it: round trips of a cheap job.
+  {
+    constexpr int TRIPS = 2000;
+    const uint64_t generation = static_cast<uint64_t>(rounds) + 1;
+    client.send(job::Open{path, std::nullopt, generation});
+    next_event(channel.receiver);
+    auto start = Clock::now();
+    for (int i = 0; i < TRIPS; ++i) {
+      client.send(job::PageSizes{{static_cast<uint32_t>(i % pages)}, generation, static_cast<uint64_t>(i)});
+      next_event(channel.receiver);
+    }
+    const double worker_trip = seconds_since(start) / TRIPS;
+    auto handlers = make_engine_job_handlers();
+    CountingSink sink;
+    handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+    start = Clock::now();
+    for (int i = 0; i < TRIPS; ++i) {
+      handlers->run_job(job::PageSizes{{static_cast<uint32_t>(i % pages)}, 1, static_cast<uint64_t>(i)}, sink);
+    }
+    const double handler_trip = seconds_since(start) / TRIPS;
+    std::printf("page-size job round trip: worker %.1f us, handlers %.1f us, worker cost %.1f us a job\n",
+                worker_trip * 1e6, handler_trip * 1e6, (worker_trip - handler_trip) * 1e6);
+  }
   std::printf("%s: %d pages at %u px, search \"%s\", best of %d rounds\n", path.c_str(), pages, width, word.c_str(),
               rounds);
   std::printf("render  worker %8.3f s  handlers %8.3f s  direct %8.3f s  (%zu/%zu/%zu images)  worker/direct %.3f\n",
