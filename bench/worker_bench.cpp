@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pdf/document.h"
@@ -250,8 +251,14 @@ int main(int argc, char** argv) {
     const Figures w = run_worker(client, channel.receiver, static_cast<uint64_t>(r) + 1, path, pages, width, word);
     const Figures h = run_handlers(path, pages, width, word);
     const Figures d = run_direct(path, pages, width, word);
-    std::printf("round %d: render %.3f / %.3f / %.3f s, search %.3f / %.3f / %.3f s (worker / handlers / direct)\n",
-                r + 1, w.render, h.render, d.render, w.search, h.search, d.search);
+    // The handlers again on a thread of their own, without channels: tells the cost of the
+    // channels apart from that of running on another thread.
+    Figures t;
+    std::thread([&] { t = run_handlers(path, pages, width, word); }).join();
+    std::printf(
+        "round %d: render %.3f / %.3f / %.3f / %.3f s, search %.3f / %.3f / %.3f / %.3f s "
+        "(worker / handlers / direct / handlers on a thread)\n",
+        r + 1, w.render, h.render, d.render, t.render, w.search, h.search, d.search, t.search);
     keep_best(best_worker, w);
     keep_best(best_handlers, h);
     keep_best(best_direct, d);
