@@ -1,0 +1,90 @@
+#pragma once
+// Opening a document: the file checks, the file the engine reads through its block-read
+// callback, and the open document with its optional form-fill environment.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "pdf/engine_objects.h"
+
+namespace pagix::pdf {
+
+inline constexpr const char* MSG_FILE_NOT_FOUND = "파일을 찾거나 읽을 수 없습니다.";
+inline constexpr const char* MSG_FILE_INFO = "파일 정보를 읽을 수 없습니다.";
+inline constexpr const char* MSG_NOT_REGULAR_FILE = "비어 있거나 일반 파일이 아닌 문서입니다.";
+inline constexpr const char* MSG_PDF_ONLY = "현재 버전에서는 PDF 파일만 열 수 있습니다.";
+inline constexpr const char* MSG_CANNOT_OPEN = "PDF를 열 수 없습니다: ";
+inline constexpr const char* MSG_FILE_TOO_LARGE = "4GB 이상인 PDF 파일은 현재 버전에서 열 수 없습니다.";
+inline constexpr const char* MSG_FORMAT_ERROR = "손상되었거나 지원하지 않는 PDF 형식입니다.";
+inline constexpr const char* MSG_SECURITY_ERROR = "PDF 보안 설정 때문에 문서를 열 수 없습니다.";
+inline constexpr const char* MSG_NO_PAGES = "페이지가 없는 PDF입니다.";
+inline constexpr const char* MSG_FIRST_PAGE_SIZE = "PDF의 첫 페이지 크기를 읽을 수 없습니다.";
+
+std::string default_document_title();
+
+// The title for a job path: its last component as given, or the default title.
+std::string document_title(std::string_view path);
+
+// The last component's extension is exactly "pdf" in any ASCII letter case.
+bool has_pdf_extension(std::string_view path);
+
+// Readable wording of an engine error code for the "{}" of a message.
+std::string engine_error_text(unsigned long code);
+
+// The opened file and the access record handed to the engine, which points back at it.
+class DocumentFile {
+ public:
+  DocumentFile(int fd, uint64_t length);
+  ~DocumentFile();
+  DocumentFile(const DocumentFile&) = delete;
+  DocumentFile& operator=(const DocumentFile&) = delete;
+
+  pdfium::FPDF_FILEACCESS* access() { return &access_; }
+
+ private:
+  static int read_block(void* param, unsigned long position, unsigned char* buffer, unsigned long size);
+
+  pdfium::FPDF_FILEACCESS access_{};
+  int fd_ = -1;
+  uint64_t length_ = 0;
+};
+
+class OpenDocument {
+ public:
+  OpenDocument(std::unique_ptr<DocumentFile> file, DocumentHandle document);
+  OpenDocument(const OpenDocument&) = delete;
+  OpenDocument& operator=(const OpenDocument&) = delete;
+
+  pdfium::FPDF_DOCUMENT document() const { return document_.get(); }
+  // Null when the document has no form.
+  pdfium::FPDF_FORMHANDLE form() const { return form_.get(); }
+
+ private:
+  // Released bottom-up: form environment, its record, the document, then the file.
+  std::unique_ptr<DocumentFile> file_;
+  DocumentHandle document_;
+  std::unique_ptr<pdfium::FPDF_FORMFILLINFO> form_info_;
+  FormHandle form_;
+};
+
+struct OpenSucceeded {
+  std::unique_ptr<OpenDocument> document;
+  std::string title;
+  int32_t page_count = 0;
+  float first_page_width = 0;
+  float first_page_height = 0;
+};
+struct OpenNeedsPassword {};
+struct OpenRefused {
+  std::string message;
+};
+using OpenOutcome = std::variant<OpenSucceeded, OpenNeedsPassword, OpenRefused>;
+
+// Checks and loads the file. The password is only passed to the engine.
+OpenOutcome open_document(const std::string& path, const std::optional<std::string>& password);
+
+}  // namespace pagix::pdf

@@ -1,0 +1,164 @@
+#include "test_documents.h"
+
+#include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <cstdio>
+#include <fstream>
+
+namespace pagix::testdocs {
+namespace {
+
+constexpr const char* FONT_FAMILY = "WenQuanYi Micro Hei";
+
+QPageSize points(QSizeF size) { return QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch); }
+
+// The writer draws in points: 72 dots per inch and no margins.
+void prepare(QPdfWriter& writer, QSizeF first_page) {
+  writer.setResolution(72);
+  writer.setPageSize(points(first_page));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+}
+
+void next_page(QPdfWriter& writer, QSizeF size) {
+  writer.setPageSize(points(size));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+  writer.newPage();
+}
+
+}  // namespace
+
+bool write_sample_pdf(const std::string& path) {
+  QPdfWriter writer(QString::fromStdString(path));
+  prepare(writer, SAMPLE_PAGE_SIZES[0]);
+  QPainter painter;
+  if (!painter.begin(&writer)) return false;
+  QFont font(FONT_FAMILY);
+  font.setPointSizeF(24);
+  painter.setFont(font);
+  painter.drawText(SAMPLE_LATIN_RECT, Qt::AlignLeft | Qt::AlignTop, "Hello Pagix");
+  painter.drawText(SAMPLE_KOREAN_RECT, Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8("안녕하세요 세계"));
+  painter.fillRect(SAMPLE_RED_RECT, QColor(255, 0, 0));
+
+  next_page(writer, SAMPLE_PAGE_SIZES[1]);
+  painter.drawText(QRectF(72, 72, 400, 40), Qt::AlignLeft | Qt::AlignTop, "Plain second page");
+
+  next_page(writer, SAMPLE_PAGE_SIZES[2]);
+
+  next_page(writer, SAMPLE_PAGE_SIZES[3]);
+  painter.drawText(SAMPLE_PAGE3_RECT, Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8("SAY HELLO AGAIN 안녕"));
+  return painter.end();
+}
+
+bool write_letters_pdf(const std::string& path, const std::vector<int>& letters_per_page) {
+  QPdfWriter writer(QString::fromStdString(path));
+  const QSizeF a4(595, 842);
+  prepare(writer, a4);
+  QPainter painter;
+  if (!painter.begin(&writer)) return false;
+  QFont font(FONT_FAMILY);
+  font.setPointSizeF(8);
+  painter.setFont(font);
+  for (size_t p = 0; p < letters_per_page.size(); ++p) {
+    if (p > 0) next_page(writer, a4);
+    int left = letters_per_page[p];
+    for (int line = 0; left > 0; ++line) {
+      const int n = std::min(left, 60);
+      painter.drawText(QPointF(30, 30 + line * 11), QString(n, QChar('a')));
+      left -= n;
+    }
+  }
+  return painter.end();
+}
+
+bool write_text_pages_pdf(const std::string& path, int pages) {
+  QPdfWriter writer(QString::fromStdString(path));
+  const QSizeF a4(595, 842);
+  prepare(writer, a4);
+  QPainter painter;
+  if (!painter.begin(&writer)) return false;
+  QFont font(FONT_FAMILY);
+  font.setPointSizeF(10);
+  painter.setFont(font);
+  for (int p = 0; p < pages; ++p) {
+    if (p > 0) next_page(writer, a4);
+    painter.fillRect(QRectF(40, 40, 515, 60), QColor(30, 90, 200));
+    for (int line = 0; line < 50; ++line) {
+      painter.drawText(QPointF(40, 130 + line * 14),
+                       QString::fromUtf8("%1쪽 %2줄: The quick brown fox jumps over the lazy dog. 다람쥐 헌 쳇바퀴에 타고파.")
+                           .arg(p + 1)
+                           .arg(line + 1));
+    }
+  }
+  return painter.end();
+}
+
+std::string build_pdf(const std::vector<std::string>& objects) {
+  std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+std::string zero_page_pdf() {
+  return build_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
+}
+
+std::string form_pdf() {
+  return build_pdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /NeedAppearances true "
+      "/DA (/Helv 12 Tf 0 g) /DR << /Font << /Helv 5 0 R >> >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (x) /F 4 /P 3 0 R /Rect [50 50 150 100] "
+      "/DA (/Helv 12 Tf 0 g) /MK << /BG [0 0 1] >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+  });
+}
+
+std::string supplementary_char_pdf() {
+  const auto stream = [](const std::string& data) {
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "1 beginbfchar <41> <D83DDE00> endbfchar\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  return build_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R >> >> >>",
+      stream("BT /F1 50 Tf 20 20 Td (A) Tj ET"),
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /g 6 0 R >> /Encoding << /Type /Encoding /Differences [65 /g] >> "
+      "/FirstChar 65 /LastChar 65 /Widths [1000] /Resources << >> /ToUnicode 7 0 R >>",
+      stream("1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"),
+      stream(cmap),
+  });
+}
+
+}  // namespace pagix::testdocs

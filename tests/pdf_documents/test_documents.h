@@ -1,0 +1,43 @@
+#pragma once
+// PDF documents written at test time: pages of chosen sizes with text at known places
+// (QPdfWriter, so a QGuiApplication must exist), and small hand-written files.
+
+#include <QRectF>
+#include <QSizeF>
+#include <string>
+#include <vector>
+
+namespace pagix::testdocs {
+
+// The sample document: four pages, coordinates in points from the page's top-left corner.
+inline const QSizeF SAMPLE_PAGE_SIZES[] = {{595, 842}, {612, 792}, {300, 400}, {420, 595}};
+inline constexpr int SAMPLE_PAGE_COUNT = 4;
+inline const QRectF SAMPLE_LATIN_RECT{72, 72, 400, 40};     // page 0: "Hello Pagix"
+inline const QRectF SAMPLE_KOREAN_RECT{72, 200, 400, 40};   // page 0: "안녕하세요 세계"
+inline const QRectF SAMPLE_RED_RECT{300, 500, 120, 90};     // page 0: filled pure red
+inline const QRectF SAMPLE_PAGE3_RECT{40, 300, 360, 40};    // page 3: "SAY HELLO AGAIN 안녕"
+// Page 1 holds "Plain second page", page 2 is blank.
+
+bool write_sample_pdf(const std::string& path);
+
+// One A4 page per entry, each holding that many letters "a".
+bool write_letters_pdf(const std::string& path, const std::vector<int>& letters_per_page);
+
+// `pages` A4 pages of running text, for the benchmark.
+bool write_text_pages_pdf(const std::string& path, int pages);
+
+// A PDF with objects 1..n (object 1 is the catalogue) and a correct cross-reference table.
+std::string build_pdf(const std::vector<std::string>& objects);
+
+bool write_file(const std::string& path, const std::string& bytes);
+
+// A document without pages, and one 200 x 200 page with a text field on a blue background
+// (rectangle 50,50 to 150,100 in PDF points) and no appearance stream.
+std::string zero_page_pdf();
+std::string form_pdf();
+
+// One 200 x 200 page with a single glyph, a filled square from (20, 20) to (70, 70) in PDF
+// points, whose text is U+1F600 (written as a surrogate pair in the font's text map).
+std::string supplementary_char_pdf();
+
+}  // namespace pagix::testdocs
