@@ -5,7 +5,14 @@
 //
 //   worker_bench --make-fixture OUT.pdf [PAGES=100]
 //   worker_bench FILE.pdf [WIDTH=1000] [WORD=fox] [ROUNDS=3]
+//
+// The process is pinned to the CPU it starts on, and large blocks are kept in the heap
+// instead of being mapped and unmapped per page: on a virtual machine the vCPUs differ in
+// speed from moment to moment and page faults dominate, which would measure the machine,
+// not the worker. Set PAGIX_BENCH_UNPINNED to run without either.
 #include <QGuiApplication>
+#include <malloc.h>
+#include <sched.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -216,6 +223,14 @@ int main(int argc, char** argv) {
   const std::string word = argc >= 4 ? argv[3] : "fox";
   const int rounds = argc >= 5 ? std::max(1, std::atoi(argv[4])) : 3;
 
+  if (std::getenv("PAGIX_BENCH_UNPINNED") == nullptr) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(static_cast<unsigned>(std::max(0, sched_getcpu())), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    mallopt(M_MMAP_THRESHOLD, 128 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  }
   const char* library = std::getenv("PAGIX_PDFIUM_PATH");
   const std::string engine = library != nullptr ? library : PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib/libpdfium.so";
   if (const auto error = bind_engine_library(engine)) {
