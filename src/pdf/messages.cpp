@@ -1,5 +1,6 @@
 #include "pdf/messages.h"
 
+#include <iterator>
 #include <sstream>
 #include <type_traits>
 
@@ -46,12 +47,17 @@ std::string describe_job(const PdfJob& job) {
   return out.str();
 }
 
-std::string describe_event(const WorkerEvent& event) {
+const char* event_kind_name(const WorkerEvent& event) {
   static constexpr const char* names[] = {"Opened",       "PasswordRequired", "PageSizes",    "PageImage",
                                           "Thumbnail",    "SearchHits",       "RenderFailed", "ThumbnailFailed",
                                           "SearchFailed", "PageSizesFailed",  "OpenFailed",   "DocumentClosed"};
+  static_assert(std::size(names) == std::variant_size_v<WorkerEvent>);
+  return names[event.index()];
+}
+
+std::string describe_event(const WorkerEvent& event) {
   std::ostringstream out;
-  out << names[event.index()];
+  out << event_kind_name(event);
   std::visit(
       [&out](const auto& e) {
         out << "{generation=" << e.generation;

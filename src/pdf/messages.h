@@ -161,5 +161,7 @@ std::optional<uint64_t> job_generation(const PdfJob& job);
 // One-line description for diagnostics and test failure output; the password is never shown.
 std::string describe_job(const PdfJob& job);
 std::string describe_event(const WorkerEvent& event);
+// The event's kind, e.g. "PageImage".
+const char* event_kind_name(const WorkerEvent& event);
 
 }  // namespace pagix::pdf

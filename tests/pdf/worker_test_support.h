@@ -19,11 +19,8 @@ namespace pagix::pdf::testing {
 
 // One line per event with every identifier it carries, for exact comparisons.
 inline std::string event_text(const WorkerEvent& event) {
-  static constexpr const char* names[] = {"Opened",       "PasswordRequired", "PageSizes",    "PageImage",
-                                          "Thumbnail",    "SearchHits",       "RenderFailed", "ThumbnailFailed",
-                                          "SearchFailed", "PageSizesFailed",  "OpenFailed",   "DocumentClosed"};
   std::ostringstream out;
-  out << names[event.index()];
+  out << event_kind_name(event);
   std::visit(
       [&out](const auto& e) {
         out << " gen=" << e.generation;
