@@ -67,6 +67,7 @@ struct Figures {
   double search = 0;
   size_t images = 0;
   size_t matches = 0;
+  double first_page = 0;  // worker only: open sent → first page's image received
 };
 
 // Waits for the next event of the kinds the bench asked for.
@@ -82,12 +83,19 @@ WorkerEvent next_event(EventReceiver& events) {
 Figures run_worker(PdfClient& client, EventReceiver& events, uint64_t generation, const std::string& path,
                    int pages, uint32_t width, const std::string& word) {
   Figures f;
+  auto start = Clock::now();
   client.send(job::Open{path, std::nullopt, generation});
   if (!std::holds_alternative<event::Opened>(next_event(events))) {
     std::fprintf(stderr, "open failed\n");
     std::exit(1);
   }
-  auto start = Clock::now();
+  client.send(job::RenderPage{generation, 0, 0, width, 0});
+  if (!std::holds_alternative<event::PageImage>(next_event(events))) {
+    std::fprintf(stderr, "first page failed\n");
+    std::exit(1);
+  }
+  f.first_page = seconds_since(start);
+  start = Clock::now();
   for (int p = 0; p < pages; ++p) {
     if (auto error = client.send(job::RenderPage{generation, static_cast<uint64_t>(p), p, width, 0})) {
       std::fprintf(stderr, "%s\n", error->c_str());
@@ -257,10 +265,11 @@ int main(int argc, char** argv) {
 
   // Alternate the ways and keep each one's best round, so that none profits from a warmer
   // cache than the others.
-  const Figures none{1e30, 1e30, 0, 0};
+  const Figures none{1e30, 1e30, 0, 0, 1e30};
   Figures best_worker = none, best_handlers = none, best_direct = none;
   const auto keep_best = [](Figures& best, const Figures& f) {
-    best = {std::min(best.render, f.render), std::min(best.search, f.search), f.images, f.matches};
+    best = {std::min(best.render, f.render), std::min(best.search, f.search), f.images, f.matches,
+            std::min(best.first_page, f.first_page)};
   };
   for (int r = 0; r < rounds; ++r) {
     const Figures w = run_worker(client, channel.receiver, static_cast<uint64_t>(r) + 1, path, pages, width, word);
@@ -303,6 +312,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%s: %d pages at %u px, search \"%s\", best of %d rounds\n", path.c_str(), pages, width, word.c_str(),
               rounds);
+  std::printf("first page through the worker (open + render of page 1): %.1f ms\n", best_worker.first_page * 1e3);
   std::printf("render  worker %8.3f s  handlers %8.3f s  direct %8.3f s  (%zu/%zu/%zu images)  worker/direct %.3f\n",
               best_worker.render, best_handlers.render, best_direct.render, best_worker.images, best_handlers.images,
               best_direct.images, best_worker.render / best_direct.render);
