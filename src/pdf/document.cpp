@@ -70,6 +70,10 @@ std::string engine_error_text(unsigned long code) {
   return std::string(text) + " (PDFium 오류 " + std::to_string(code) + ")";
 }
 
+// The record's length and block positions are unsigned long: the whole 64-bit file length
+// fits, so files beyond 4 GiB are read in full rather than cut short.
+static_assert(sizeof(unsigned long) >= sizeof(uint64_t));
+
 DocumentFile::DocumentFile(int fd, uint64_t length) : fd_(fd), length_(length) {
   access_.m_FileLen = static_cast<unsigned long>(length);
   access_.m_GetBlock = &DocumentFile::read_block;
@@ -142,10 +146,6 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
     return OpenRefused{MSG_FILE_NOT_FOUND};
   }
   const uint64_t length = static_cast<uint64_t>(opened.st_size);
-  if (length > 0xFFFFFFFFull) {
-    file_guard();
-    return OpenRefused{MSG_FILE_TOO_LARGE};
-  }
   // The engine takes a NUL-terminated password; one holding a NUL cannot be the right one.
   if (password && password->find('\0') != std::string::npos) {
     file_guard();

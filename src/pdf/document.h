@@ -18,7 +18,6 @@ inline constexpr const char* MSG_FILE_INFO = "파일 정보를 읽을 수 없습
 inline constexpr const char* MSG_NOT_REGULAR_FILE = "비어 있거나 일반 파일이 아닌 문서입니다.";
 inline constexpr const char* MSG_PDF_ONLY = "현재 버전에서는 PDF 파일만 열 수 있습니다.";
 inline constexpr const char* MSG_CANNOT_OPEN = "PDF를 열 수 없습니다: ";
-inline constexpr const char* MSG_FILE_TOO_LARGE = "4GB 이상인 PDF 파일은 현재 버전에서 열 수 없습니다.";
 inline constexpr const char* MSG_FORMAT_ERROR = "손상되었거나 지원하지 않는 PDF 형식입니다.";
 inline constexpr const char* MSG_SECURITY_ERROR = "PDF 보안 설정 때문에 문서를 열 수 없습니다.";
 inline constexpr const char* MSG_NO_PAGES = "페이지가 없는 PDF입니다.";

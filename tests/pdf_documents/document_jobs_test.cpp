@@ -206,11 +206,19 @@ TEST_F(DocumentJobs, FileChecks) {
   }
 }
 
-TEST_F(DocumentJobs, FileOfFourGibibytesIsRefused) {
+// The whole 64-bit length reaches the engine: objects past 4 GiB of a sparse file are read.
+TEST_F(DocumentJobs, FileBeyondFourGibibytesOpens) {
   const std::string huge = in_dir("huge.pdf");
-  docs::write_file(huge, read_all(in_dir("sample.pdf")));
-  ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(1) << 32), 0);  // sparse: takes no space
-  EXPECT_EQ(open_failure(huge), MSG_FILE_TOO_LARGE);
+  ASSERT_TRUE(docs::write_pdf_after_gap(huge,
+                                        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"},
+                                        uint64_t{1} << 32));
+  const event::Opened opened = open_ok(huge, 1);
+  EXPECT_EQ(opened.page_count, 1);
+  EXPECT_FLOAT_EQ(opened.first_page_width, 200);
+  EXPECT_FLOAT_EQ(opened.first_page_height, 300);
+  EXPECT_EQ(render(0, 100, 0).height, 150u);
+  handlers->run_job(job::CloseDocument{1}, sink);
   ::unlink(huge.c_str());
 }
 

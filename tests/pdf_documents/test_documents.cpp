@@ -1,5 +1,8 @@
 #include "test_documents.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
@@ -95,23 +98,45 @@ bool write_text_pages_pdf(const std::string& path, int pages) {
   return painter.end();
 }
 
-std::string build_pdf(const std::vector<std::string>& objects) {
-  std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<size_t> offsets;
+namespace {
+
+const std::string PDF_HEADER = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+
+// The objects, cross-reference table and trailer that follow the header, their offsets
+// counted as if `gap` bytes lay between the header and the first object.
+std::string pdf_body(const std::vector<std::string>& objects, uint64_t gap) {
+  std::string out;
+  const uint64_t start = PDF_HEADER.size() + gap;
+  std::vector<uint64_t> offsets;
   for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
+    offsets.push_back(start + out.size());
     out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
   }
-  const size_t xref = out.size();
+  const uint64_t xref = start + out.size();
   out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
+  for (uint64_t offset : offsets) {
     char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
     out += line;
   }
   out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
          std::to_string(xref) + "\n%%EOF\n";
   return out;
+}
+
+}  // namespace
+
+std::string build_pdf(const std::vector<std::string>& objects) { return PDF_HEADER + pdf_body(objects, 0); }
+
+bool write_pdf_after_gap(const std::string& path, const std::vector<std::string>& objects, uint64_t gap) {
+  const std::string body = pdf_body(objects, gap);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool ok =
+      ::pwrite(fd, PDF_HEADER.data(), PDF_HEADER.size(), 0) == static_cast<ssize_t>(PDF_HEADER.size()) &&
+      ::pwrite(fd, body.data(), body.size(), static_cast<off_t>(PDF_HEADER.size() + gap)) ==
+          static_cast<ssize_t>(body.size());
+  return ::close(fd) == 0 && ok;
 }
 
 bool write_file(const std::string& path, const std::string& bytes) {
