@@ -173,6 +173,26 @@ TestCase {
         verify(find(win.contentItem, "themeToggleButton").activeFocus)
     }
 
+    // An open that starts hides the bars; focus held in one of them goes to the key
+    // scope instead of staying on a control that can no longer be seen.
+    function test_closing_document_moves_focus_out_of_hidden_bars_data() {
+        return [
+            { tag: "clicked toolbar button", focus: function (w) { mouseClick(find(w.contentItem, "openFileButton")) } },
+            { tag: "page-number field", focus: function (w) { find(w.contentItem, "pageNumberField").forceActiveFocus() } },
+            { tag: "search field", focus: function (w) { find(w.contentItem, "searchToggleButton").Accessible.pressAction() } }
+        ]
+    }
+    function test_closing_document_moves_focus_out_of_hidden_bars(data) {
+        var win = openWindow()
+        pointNear(win)
+        data.focus(win)
+        verify(!win.keyScope.activeFocus)
+        win.hasDocument = false
+        verify(win.keyScope.activeFocus)
+        verify(!win.toolbarHasFocus)
+        verify(!win.toolbarInUse)
+    }
+
     function test_tab_into_toolbar_reveals_and_keeps_it_while_focused() {
         var win = openWindow()
         pointAway(win)

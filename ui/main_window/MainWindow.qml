@@ -133,7 +133,9 @@ Window {
         // Drag flag first: its release must not re-reveal what this change hides.
         selectionDragging = false
         toolbarRevealed = false
-        if (hasDocument) returnFocusToKeyScope()
+        // Focus may not stay on a bar that this change hides: keys typed there would
+        // go nowhere visible and the shortcuts would stop working.
+        if (hasDocument || toolbarHasFocus || searchBar.fieldHasFocus) returnFocusToKeyScope()
     }
     onSpreadFirstPageChanged: resetPageScroll()
     onPagesPerViewChanged: resetPageScroll()
