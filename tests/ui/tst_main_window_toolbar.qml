@@ -135,6 +135,13 @@ TestCase {
         verify(win.keyScope.activeFocus)
         mouseRelease(page, 50, 60)
         verify(!win.selectionDragging)
+        // A new model that drops the pressed page ends the drag as well.
+        mousePress(page, 50, 60)
+        verify(win.selectionDragging)
+        win.pages = createTemporaryObject(pagesComponent, testCase)
+        verify(!win.selectionDragging)
+        mouseRelease(win.contentItem, 300, 300)
+        verify(!win.selectionDragging)
     }
 
     function test_dialogs_hide_the_toolbar_and_return_focus_on_close_data() {

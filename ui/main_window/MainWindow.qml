@@ -385,6 +385,8 @@ Window {
                                         pagesPerView: root.pagesPerView
                                         darkMode: root.darkMode
                                         onSelectionDraggingChanged: root.selectionDragging = selectionDragging
+                                        // A page dropped by a new model mid-drag never sees its release.
+                                        Component.onDestruction: if (selectionDragging) root.selectionDragging = false
                                         onFocusKeyScopeRequested: root.returnFocusToKeyScope()
                                         onSelectionStart: (page, px, py) => root.selectionStart(page, px, py)
                                         onSelectionDrag: (page, px, py) => root.selectionDrag(page, px, py)
