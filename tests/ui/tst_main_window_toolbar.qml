@@ -186,7 +186,11 @@ TestCase {
         return [
             { tag: "clicked toolbar button", focus: function (w) { mouseClick(find(w.contentItem, "openFileButton")) } },
             { tag: "page-number field", focus: function (w) { find(w.contentItem, "pageNumberField").forceActiveFocus() } },
-            { tag: "search field", focus: function (w) { find(w.contentItem, "searchToggleButton").Accessible.pressAction() } }
+            { tag: "search field", focus: function (w) { find(w.contentItem, "searchToggleButton").Accessible.pressAction() } },
+            { tag: "clicked search-bar button", focus: function (w) {
+                w.searchVisible = true
+                mouseClick(find(w.contentItem, "nextResultButton"))
+            } }
         ]
     }
     function test_closing_document_moves_focus_out_of_hidden_bars(data) {

@@ -135,7 +135,12 @@ Window {
         toolbarRevealed = false
         // Focus may not stay on a bar that this change hides: keys typed there would
         // go nowhere visible and the shortcuts would stop working.
-        if (hasDocument || toolbarHasFocus || searchBar.fieldHasFocus) returnFocusToKeyScope()
+        if (hasDocument || holdsFocus(toolbar) || holdsFocus(searchBarWrapper)) returnFocusToKeyScope()
+    }
+    function holdsFocus(container) {
+        for (var item = root.activeFocusItem; item; item = item.parent)
+            if (item === container) return true
+        return false
     }
     onSpreadFirstPageChanged: resetPageScroll()
     onPagesPerViewChanged: resetPageScroll()
