@@ -120,7 +120,8 @@ TestCase {
         }
     }
 
-    // Icon x inside its button: rail buttons lay out in 32 px, toolbar buttons centre it.
+    // Icon x inside its button: every button lays its content out in 32 px, so the
+    // wider rail and open buttons keep their icons 6 px from the left edge too.
     function test_icon_places_data() {
         return [
             { tag: "thumbnail toggle", button: "thumbnailToggleButton", x: 6, y: 10 },
@@ -128,7 +129,7 @@ TestCase {
             { tag: "theme toggle", button: "themeToggleButton", x: 6, y: 10 },
             { tag: "about", button: "aboutButton", x: 6, y: 10 },
             { tag: "run search", button: "runSearchButton", x: 6, y: 6 },
-            { tag: "open file", button: "openFileButton", x: 10, y: 6 },
+            { tag: "open file", button: "openFileButton", x: 6, y: 6 },
             { tag: "zoom in", button: "zoomInButton", x: 6, y: 6 }
         ]
     }

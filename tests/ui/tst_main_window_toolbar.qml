@@ -135,6 +135,13 @@ TestCase {
         verify(win.keyScope.activeFocus)
         mouseRelease(page, 50, 60)
         verify(!win.selectionDragging)
+        // A new model that drops the pressed page ends the drag as well.
+        mousePress(page, 50, 60)
+        verify(win.selectionDragging)
+        win.pages = createTemporaryObject(pagesComponent, testCase)
+        verify(!win.selectionDragging)
+        mouseRelease(win.contentItem, 300, 300)
+        verify(!win.selectionDragging)
     }
 
     function test_dialogs_hide_the_toolbar_and_return_focus_on_close_data() {
@@ -171,6 +178,30 @@ TestCase {
         find(win.contentItem, "themeToggleButton").takeFocus()
         win.hasDocument = false
         verify(find(win.contentItem, "themeToggleButton").activeFocus)
+    }
+
+    // An open that starts hides the bars; focus held in one of them goes to the key
+    // scope instead of staying on a control that can no longer be seen.
+    function test_closing_document_moves_focus_out_of_hidden_bars_data() {
+        return [
+            { tag: "clicked toolbar button", focus: function (w) { mouseClick(find(w.contentItem, "openFileButton")) } },
+            { tag: "page-number field", focus: function (w) { find(w.contentItem, "pageNumberField").forceActiveFocus() } },
+            { tag: "search field", focus: function (w) { find(w.contentItem, "searchToggleButton").Accessible.pressAction() } },
+            { tag: "clicked search-bar button", focus: function (w) {
+                w.searchVisible = true
+                mouseClick(find(w.contentItem, "nextResultButton"))
+            } }
+        ]
+    }
+    function test_closing_document_moves_focus_out_of_hidden_bars(data) {
+        var win = openWindow()
+        pointNear(win)
+        data.focus(win)
+        verify(!win.keyScope.activeFocus)
+        win.hasDocument = false
+        verify(win.keyScope.activeFocus)
+        verify(!win.toolbarHasFocus)
+        verify(!win.toolbarInUse)
     }
 
     function test_tab_into_toolbar_reveals_and_keeps_it_while_focused() {

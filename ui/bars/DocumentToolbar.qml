@@ -85,6 +85,8 @@ Item {
             IconButton {
                 id: openButton; objectName: "openFileButton"
                 width: 40; height: 32
+                // Laid out in 32 px like every button: the icon sits 6 px from the left.
+                contentLength: 32
                 icon: "qrc:/qt/qml/Pagix/icons/folder-open.svg"; tooltip: "파일 열기"
                 onClicked: root.openFile()
             }

@@ -133,7 +133,14 @@ Window {
         // Drag flag first: its release must not re-reveal what this change hides.
         selectionDragging = false
         toolbarRevealed = false
-        if (hasDocument) returnFocusToKeyScope()
+        // Focus may not stay on a bar that this change hides: keys typed there would
+        // go nowhere visible and the shortcuts would stop working.
+        if (hasDocument || holdsFocus(toolbar) || holdsFocus(searchBarWrapper)) returnFocusToKeyScope()
+    }
+    function holdsFocus(container) {
+        for (var item = root.activeFocusItem; item; item = item.parent)
+            if (item === container) return true
+        return false
     }
     onSpreadFirstPageChanged: resetPageScroll()
     onPagesPerViewChanged: resetPageScroll()
@@ -383,6 +390,8 @@ Window {
                                         pagesPerView: root.pagesPerView
                                         darkMode: root.darkMode
                                         onSelectionDraggingChanged: root.selectionDragging = selectionDragging
+                                        // A page dropped by a new model mid-drag never sees its release.
+                                        Component.onDestruction: if (selectionDragging) root.selectionDragging = false
                                         onFocusKeyScopeRequested: root.returnFocusToKeyScope()
                                         onSelectionStart: (page, px, py) => root.selectionStart(page, px, py)
                                         onSelectionDrag: (page, px, py) => root.selectionDrag(page, px, py)
