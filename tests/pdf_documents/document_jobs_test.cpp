@@ -50,16 +50,6 @@ fs::path g_dir;
 
 std::string in_dir(const std::string& name) { return (g_dir / name).string(); }
 
-std::string read_all(const std::string& path) {
-  std::string bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  char buffer[65536];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  std::fclose(f);
-  return bytes;
-}
 
 class DocumentJobs : public ::testing::Test {
  protected:
@@ -145,7 +135,7 @@ TEST_F(DocumentJobs, PasswordProtectedDocument) {
 }
 
 TEST_F(DocumentJobs, FileChecks) {
-  const std::string sample = read_all(in_dir("sample.pdf"));
+  const std::string sample = docs::read_file(in_dir("sample.pdf"));
   const fs::path dir = g_dir / "checks";
   fs::create_directories(dir);
   const auto path = [&](const std::string& name) { return (dir / name).string(); };

@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 namespace pagix::testdocs {
 namespace {
@@ -143,6 +144,11 @@ bool write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string zero_page_pdf() {

@@ -35,6 +35,8 @@ std::string build_pdf(const std::vector<std::string>& objects);
 bool write_pdf_after_gap(const std::string& path, const std::vector<std::string>& objects, uint64_t gap);
 
 bool write_file(const std::string& path, const std::string& bytes);
+// The whole file, or an empty string when it cannot be read.
+std::string read_file(const std::string& path);
 
 // A document without pages, and one 200 x 200 page with a text field on a blue background
 // (rectangle 50,50 to 150,100 in PDF points) and no appearance stream.

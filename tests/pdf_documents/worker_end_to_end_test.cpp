@@ -32,22 +32,12 @@ class WorkerEndToEnd : public ::testing::Test {
     ASSERT_TRUE(docs::write_text_pages_pdf(in_dir("long.pdf"), 300));
     ASSERT_TRUE(docs::write_file(in_dir("zero.pdf"), docs::zero_page_pdf()));
     ASSERT_TRUE(docs::write_file(in_dir("garbage.pdf"), "this is not a PDF at all\n"));
-    std::string sample = read(in_dir("sample.pdf"));
+    std::string sample = docs::read_file(in_dir("sample.pdf"));
     ASSERT_TRUE(docs::write_file(in_dir("truncated.pdf"), sample.substr(0, sample.size() / 3)));
     ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
   }
   static void TearDownTestSuite() { fs::remove_all(g_dir); }
 
-  static std::string read(const std::string& path) {
-    std::string bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return bytes;
-    char buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-    return bytes;
-  }
 
   void SetUp() override {
     EventChannel channel = make_event_channel();
