@@ -32,16 +32,22 @@ void next_page(QPdfWriter& writer, QSizeF size) {
   writer.newPage();
 }
 
+// Starts drawing in points on a first page of `first_page` size, in the test font.
+bool begin_points(QPdfWriter& writer, QPainter& painter, QSizeF first_page, qreal font_size) {
+  prepare(writer, first_page);
+  if (!painter.begin(&writer)) return false;
+  QFont font(FONT_FAMILY);
+  font.setPointSizeF(font_size);
+  painter.setFont(font);
+  return true;
+}
+
 }  // namespace
 
 bool write_sample_pdf(const std::string& path) {
   QPdfWriter writer(QString::fromStdString(path));
-  prepare(writer, SAMPLE_PAGE_SIZES[0]);
   QPainter painter;
-  if (!painter.begin(&writer)) return false;
-  QFont font(FONT_FAMILY);
-  font.setPointSizeF(24);
-  painter.setFont(font);
+  if (!begin_points(writer, painter, SAMPLE_PAGE_SIZES[0], 24)) return false;
   painter.drawText(SAMPLE_LATIN_RECT, Qt::AlignLeft | Qt::AlignTop, "Hello Pagix");
   painter.drawText(SAMPLE_KOREAN_RECT, Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8("안녕하세요 세계"));
   painter.fillRect(SAMPLE_RED_RECT, QColor(255, 0, 0));
@@ -59,12 +65,8 @@ bool write_sample_pdf(const std::string& path) {
 bool write_letters_pdf(const std::string& path, const std::vector<int>& letters_per_page) {
   QPdfWriter writer(QString::fromStdString(path));
   const QSizeF a4(595, 842);
-  prepare(writer, a4);
   QPainter painter;
-  if (!painter.begin(&writer)) return false;
-  QFont font(FONT_FAMILY);
-  font.setPointSizeF(8);
-  painter.setFont(font);
+  if (!begin_points(writer, painter, a4, 8)) return false;
   for (size_t p = 0; p < letters_per_page.size(); ++p) {
     if (p > 0) next_page(writer, a4);
     int left = letters_per_page[p];
@@ -80,12 +82,8 @@ bool write_letters_pdf(const std::string& path, const std::vector<int>& letters_
 bool write_text_pages_pdf(const std::string& path, int pages) {
   QPdfWriter writer(QString::fromStdString(path));
   const QSizeF a4(595, 842);
-  prepare(writer, a4);
   QPainter painter;
-  if (!painter.begin(&writer)) return false;
-  QFont font(FONT_FAMILY);
-  font.setPointSizeF(10);
-  painter.setFont(font);
+  if (!begin_points(writer, painter, a4, 10)) return false;
   for (int p = 0; p < pages; ++p) {
     if (p > 0) next_page(writer, a4);
     painter.fillRect(QRectF(40, 40, 515, 60), QColor(30, 90, 200));
