@@ -19,22 +19,18 @@ constexpr const char* FONT_FAMILY = "WenQuanYi Micro Hei";
 
 QPageSize points(QSizeF size) { return QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch); }
 
-// The writer draws in points: 72 dots per inch and no margins.
-void prepare(QPdfWriter& writer, QSizeF first_page) {
-  writer.setResolution(72);
-  writer.setPageSize(points(first_page));
-  writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-}
-
 void next_page(QPdfWriter& writer, QSizeF size) {
   writer.setPageSize(points(size));
   writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
   writer.newPage();
 }
 
-// Starts drawing in points on a first page of `first_page` size, in the test font.
+// Starts drawing in points (72 dots per inch, no margins) on a first page of `first_page`
+// size, in the test font.
 bool begin_points(QPdfWriter& writer, QPainter& painter, QSizeF first_page, qreal font_size) {
-  prepare(writer, first_page);
+  writer.setResolution(72);
+  writer.setPageSize(points(first_page));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
   if (!painter.begin(&writer)) return false;
   QFont font(FONT_FAMILY);
   font.setPointSizeF(font_size);
