@@ -157,6 +157,7 @@ FocusScope {
 
         Timer {
             id: hoverDelay
+            objectName: "tooltipDelay"
             interval: 500
             onTriggered: root.showTooltip()
         }
@@ -169,9 +170,19 @@ FocusScope {
         }
     }
 
+    // False while the button cannot be seen: hidden itself or inside a hidden owner
+    // (a bar that collapses, a dialog or banner being removed), or inside an owner faded
+    // out to nothing (the document toolbar hides so). Such a button shows no tooltip.
+    readonly property bool onScreen: {
+        if (!visible || !Window.window) return false
+        for (let item = root; item; item = item.parent)
+            if (item.opacity <= 0) return false
+        return true
+    }
+
     function showTooltip() {
         if (tip.visible) tip.close()
-        if (!root.Window.window || !root.visible) return
+        if (!root.onScreen) return
         tip.open()
     }
 
@@ -179,5 +190,6 @@ FocusScope {
         if (tip.visible) tip.close()
     }
 
-    onVisibleChanged: if (!visible) { hoverDelay.stop(); hideTooltip() }
+    // Hiding closes a shown tooltip at once and drops a waiting one, with no pointer move.
+    onOnScreenChanged: if (!onScreen) { hoverDelay.stop(); hideTooltip() }
 }
