@@ -28,7 +28,8 @@ struct ThumbnailCacheKey {
 };
 
 // Bytes charged for an image: its pixel buffer's capacity, 40 per slot of the character list's
-// capacity, and the capacity of every character's text.
+// capacity, and the capacity of every character's text (a short text stored inside its string
+// object is charged its length).
 uint64_t rendered_page_cost(const pdf::RenderedPage& page);
 
 // Hashes seeded at random per table, so iteration order differs between tables and runs.
