@@ -197,9 +197,11 @@ void App::previous_pages(WindowPort& w) {
   go_to_page_borrowed(w, static_cast<int64_t>(start) - n + 1);
 }
 
-// A step never moves against its direction, also after a fit outside the zoom range.
+// A step never moves against its direction, also after a fit outside the zoom range: the
+// layout clamps a zoom to the range, so a step beyond its end leaves the view as it is.
 void App::zoom_in(WindowPort& w) {
   Borrow borrow(*this);
+  if (zoom_ >= ZOOM_MAX) return;
   fit_mode_ = false;
   zoom_ = std::max(zoom_, std::min(zoom_ * ZOOM_STEP, ZOOM_MAX));
   refresh_visible_pages(w);
@@ -207,6 +209,7 @@ void App::zoom_in(WindowPort& w) {
 
 void App::zoom_out(WindowPort& w) {
   Borrow borrow(*this);
+  if (zoom_ <= ZOOM_MIN) return;
   fit_mode_ = false;
   zoom_ = std::min(zoom_, std::max(zoom_ / ZOOM_STEP, ZOOM_MIN));
   refresh_visible_pages(w);
