@@ -21,6 +21,14 @@ TestCase {
         color: testCase.background
         property bool darkMode: false
 
+        // Repaints every frame while it runs, as a blinking cursor or a spinner does.
+        Rectangle {
+            id: spinner
+            x: 300; y: 200; width: 20; height: 20
+            color: "#0000FF"
+            RotationAnimation on rotation { id: spin; running: false; from: 0; to: 360; duration: 400; loops: Animation.Infinite }
+        }
+
         Item {
             id: keyScope
             anchors.fill: parent
@@ -96,6 +104,15 @@ TestCase {
         compare(delayOf(b).running, false)
         compare(shows, 1)
         tip.visibleChanged.disconnect(count)
+    }
+
+    function test_repaints_under_a_resting_pointer_do_not_count_as_moves() {
+        const b = makeButton()
+        spin.running = true
+        mouseMove(b, 10, 10)
+        tryCompare(tipOf(b), "visible", true, 3000)
+        spin.running = false
+        spinner.rotation = 0
     }
 
     function test_leaving_before_the_delay_shows_nothing_and_leaving_after_closes() {

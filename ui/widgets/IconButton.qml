@@ -148,9 +148,15 @@ FocusScope {
                     root.hideTooltip()
                 }
             }
+            // Only a real move counts the delay again: the window also re-sends hover at
+            // the same spot whenever something repaints (a blinking text cursor does so
+            // about every 500 ms), and that must not keep the tooltip away.
             onPointChanged: {
-                tip.pointerX = point.position.x
-                tip.pointerY = point.position.y
+                const x = point.position.x
+                const y = point.position.y
+                if (x === tip.pointerX && y === tip.pointerY) return
+                tip.pointerX = x
+                tip.pointerY = y
                 if (hovered && !tip.opened && !tip.visible) hoverDelay.restart()
             }
         }
