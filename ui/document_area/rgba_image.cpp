@@ -35,6 +35,8 @@ void RgbaImage::setImage(const QImage& image) {
   if (image.cacheKey() == image_.cacheKey()) return;
   image_ = image;
   textureStale_ = true;
+  // The image's pixel size is the item's natural size, for fitting it into a box.
+  setImplicitSize(image_.width(), image_.height());
   emit imageChanged();
   update();
 }

@@ -8,7 +8,8 @@
 // image usually wraps a pixel buffer that the caches share, so the item keeps a shallow
 // QImage and makes a texture from it only when the image itself changes; resizing the
 // item reuses the texture it has. A null image draws nothing. Works with the GPU and the
-// software scene graph alike, since both make textures through the window.
+// software scene graph alike, since both make textures through the window. The implicit
+// size is the image's size in pixels (0 x 0 for a null image).
 class RgbaImage : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT

@@ -380,13 +380,15 @@ Window {
                                     model: root.pages
                                     delegate: PageView {
                                         required property var model
-                                        x: model.x; y: model.y
-                                        width: model.width; height: model.height
-                                        pageNumber: model.pageNumber
-                                        image: model.image
-                                        loading: model.loading
-                                        current: model.current
-                                        highlights: model.highlights
+                                        // A JS array hands each row over as modelData, a list model as roles.
+                                        readonly property var row: model.modelData !== undefined ? model.modelData : model
+                                        x: row.x; y: row.y
+                                        width: row.width; height: row.height
+                                        pageNumber: row.pageNumber
+                                        image: row.image
+                                        loading: row.loading
+                                        current: row.current
+                                        highlights: row.highlights
                                         pagesPerView: root.pagesPerView
                                         darkMode: root.darkMode
                                         onSelectionDraggingChanged: root.selectionDragging = selectionDragging
