@@ -15,6 +15,8 @@ Item {
     readonly property real listWidth: 150
 
     signal thumbnailClicked(int page)
+    // A card that held the keyboard focus went away with its row.
+    signal cardFocusDropped()
 
     implicitWidth: 150
     implicitHeight: 87
@@ -57,6 +59,7 @@ Item {
             spacing: 11
             Repeater {
                 model: root.thumbnails
+                onItemRemoved: (index, item) => { if (item.keyFocused) root.cardFocusDropped() }
                 delegate: ThumbnailItem {
                     required property var model
                     readonly property var row: model.modelData !== undefined ? model.modelData : model

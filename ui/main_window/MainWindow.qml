@@ -315,6 +315,8 @@ Window {
                     darkMode: root.darkMode
                     onDismiss: root.dismissError()
                 }
+                // A dropped child that held the focus leaves it on this loader.
+                onActiveChanged: if (!active && root.activeFocusItem === this) root.returnFocusToKeyScope()
             }
 
             Item {
@@ -335,7 +337,9 @@ Window {
                         thumbnails: root.thumbnails
                         darkMode: root.darkMode
                         onThumbnailClicked: (page) => root.thumbnailClicked(page)
+                        onCardFocusDropped: root.returnFocusToKeyScope()
                     }
+                    onActiveChanged: if (!active && root.activeFocusItem === this) root.returnFocusToKeyScope()
                 }
 
                 Rectangle {
@@ -378,6 +382,8 @@ Window {
 
                                 Repeater {
                                     model: root.pages
+                                    // A new layout drops the page items; a focused one hands focus back.
+                                    onItemRemoved: (index, item) => { if (item.keyFocused) root.returnFocusToKeyScope() }
                                     delegate: PageView {
                                         required property var model
                                         // A JS array hands each row over as modelData, a list model as roles.
@@ -453,6 +459,7 @@ Window {
                             darkMode: root.darkMode
                             onOpenFile: root.openFile()
                         }
+                        onActiveChanged: if (!active && root.activeFocusItem === this) root.returnFocusToKeyScope()
                     }
                 }
             }
