@@ -33,6 +33,57 @@ class TestImages : public QObject {
   }
 
   Q_INVOKABLE QImage null() const { return {}; }
+
+  // A page-like picture for screenshots: a heading and lines of text. Besides the image it
+  // gives, as fractions of the page, the box of every word "report" and of every line.
+  Q_INVOKABLE QVariantMap page(int width, int height, int number) const {
+    QImage image(width, height, QImage::Format_RGBA8888);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double unit = width / 100.0;
+    QFont heading;
+    heading.setPixelSize(int(unit * 4.2));
+    painter.setFont(heading);
+    painter.setPen(QColor(0x22, 0x2A, 0x33));
+    painter.drawText(QPointF(unit * 9, unit * 14), QStringLiteral("Quarterly report — part %1").arg(number));
+    QFont body;
+    body.setPixelSize(int(unit * 2.4));
+    painter.setFont(body);
+    painter.setPen(QColor(0x44, 0x4C, 0x55));
+    const QFontMetricsF metrics(body);
+    const QStringList words = QStringLiteral(
+        "The report covers the figures of the quarter in full detail with every region and each product line "
+        "set out below so that the numbers can be read against the plan and the year before. Sales rose in the "
+        "north while the south held steady; costs fell after the move to the new site and the margin widened "
+        "for the third quarter in a row. Stock turned faster than planned and the cash position stayed strong")
+                                  .split(' ');
+    QVariantList hits, lines;
+    double y = unit * 24;
+    int next = number * 3;
+    while (y < height - unit * 10) {
+      double x = unit * 9;
+      const double right = width - unit * 9;
+      const double top = y - metrics.ascent();
+      while (true) {
+        const QString word = words[next % words.size()];
+        const double w = metrics.horizontalAdvance(word);
+        if (x + w > right) break;
+        painter.drawText(QPointF(x, y), word);
+        if (word == QLatin1String("report"))
+          hits << QVariantMap{{"x", x / width}, {"y", top / height}, {"width", w / width},
+                              {"height", metrics.height() / height}};
+        x += w + metrics.horizontalAdvance(' ');
+        ++next;
+      }
+      lines << QVariantMap{{"x", unit * 9 / width}, {"y", top / height},
+                           {"width", (x - unit * 9 - metrics.horizontalAdvance(' ')) / width},
+                           {"height", metrics.height() / height}};
+      y += metrics.height() * 1.6;
+      if (lines.size() % 7 == 0) y += metrics.height() * 1.4;
+    }
+    return {{"image", image}, {"hits", hits}, {"lines", lines}};
+  }
 };
 
 // A list model like the controller's: rows of named roles, rows changed in place (every

@@ -51,11 +51,6 @@ TestCase {
         tryVerify(() => win.active)
     }
 
-    // The actions an accessibility client is offered, each named once.
-    function actionSet(item) {
-        return TestAccessibility.actions(item).filter((a, i, all) => all.indexOf(a) === i)
-    }
-
     function init() {
         page.width = 600
         page.height = 800
@@ -276,7 +271,7 @@ TestCase {
         page.pageNumber = 3
         compare(TestAccessibility.name(page), "PDF 3페이지")
         compare(TestAccessibility.role(page), 0x2B)  // QAccessible::Button
-        compare(actionSet(page), ["Press"])
+        compare(TestAccessibility.actions(page), ["Press"])
         verify(TestAccessibility.press(page))
         compare(goes.count, 1)
         compare(goes.signalArguments[0][0], 3)

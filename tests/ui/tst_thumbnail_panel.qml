@@ -194,7 +194,7 @@ TestCase {
         const card = cards(s.panel)[1]
         compare(TestAccessibility.name(card), "페이지 2")
         compare(TestAccessibility.name(find(card, "thumbnailLabel")), "2")
-        compare(TestAccessibility.actions(card).filter(a => a !== "Press"), [])
+        compare(TestAccessibility.actions(card), ["Press"])
         data.act(card)
         compare(s.spy.count, data.count)
         for (let i = 0; i < data.count; ++i) compare(s.spy.signalArguments[i][0], 2)

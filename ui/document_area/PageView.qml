@@ -36,10 +36,8 @@ Rectangle {
     Accessible.name: "PDF " + root.pageNumber + "페이지"
     // The default action is the page's only one (focus moves through it, not by itself).
     Accessible.focusable: false
-    Accessible.onPressAction: {
-        keyArea.forceActiveFocus(Qt.OtherFocusReason)
-        root.goToPage(root.pageNumber)
-    }
+    // Clients still learn where the keyboard focus is.
+    Accessible.focused: keyArea.activeFocus
 
     RgbaImage {
         id: picture
@@ -122,6 +120,12 @@ Rectangle {
             leftHeld = false
             root.endPress()
         }
+    }
+
+    // The accessibility default action (a handler of its own would list it twice).
+    function accessiblePressAction() {
+        keyArea.forceActiveFocus(Qt.OtherFocusReason)
+        root.goToPage(root.pageNumber)
     }
 
     function endPress() {
