@@ -1,6 +1,6 @@
 // The real program on a generated four-page PDF, read off the screen: the first page's
-// pixels show where its page item is (not the loading text), and the thumbnail cards fill
-// in with their pictures.
+// pixels show where its page item is (not the loading text), the thumbnail cards fill in
+// with their pictures, and a search hit is drawn over its page.
 
 #include <QImage>
 #include <QQuickItem>
@@ -83,6 +83,23 @@ class ScreenTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT((pictures = items_named(window.contentItem(), "thumbnailPicture")).size() == 4, WAIT_MS);
     for (QQuickItem* picture : pictures) QTRY_VERIFY_WITH_TIMEOUT(picture->width() > 0, WAIT_MS);
     QTRY_VERIFY_WITH_TIMEOUT(is_red(screen_pixel(window.grabWindow(), pictures[0], RED_X, RED_Y, ratio)), WAIT_MS);
+
+    // A search moves to the last page and draws its one hit there, blue as the selected hit.
+    QMetaObject::invokeMethod(&window, "submitSearch", Q_ARG(QString, QStringLiteral("again")));
+    QTRY_VERIFY_WITH_TIMEOUT(page_item(window, 4) && !items_named(page_item(window, 4), "pageHighlight").isEmpty(),
+                             WAIT_MS);
+    QQuickItem* hit = items_named(page_item(window, 4), "pageHighlight").first();
+    QVERIFY(hit->property("active").toBool());
+    QVERIFY(hit->width() > 4 && hit->height() > 4);
+    QTRY_VERIFY_WITH_TIMEOUT(items_named(page_item(window, 4), "pagePlaceholder").isEmpty(), WAIT_MS);
+    // Blue over the white page (the hit's middle may fall on a letter: look along its top).
+    const QImage found = window.grabWindow();
+    bool blue = false;
+    for (double fx = 0.05; fx < 1 && !blue; fx += 0.05) {
+      const QColor c = screen_pixel(found, hit, fx, 0.1, ratio);
+      blue = c.blue() > 220 && c.red() < 235 && c.red() > 180 && c.green() < 240;
+    }
+    QVERIFY2(blue, "the selected hit is drawn");
     window.close();
     viewer->shut_down();
   }
