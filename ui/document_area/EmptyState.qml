@@ -19,7 +19,8 @@ Item {
     readonly property real groupHeight: 87 + tagline.implicitHeight + hint.implicitHeight + 40 + 3 * 20
     readonly property real columnTop: 60 + Math.max(0, (height - 120 - groupHeight) / 2)
 
-    implicitWidth: 120 + Math.max(216, 32)
+    // The texts never wrap, so the widest line is the narrowest the column can be.
+    implicitWidth: 120 + Math.max(216, tagline.implicitWidth, hint.implicitWidth, 32)
     implicitHeight: 180 + 87 + 40 + tagline.implicitHeight + hint.implicitHeight
 
     Rectangle {
