@@ -4,11 +4,14 @@
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "main_window/accessibility.h"
+
 Q_IMPORT_QML_PLUGIN(PagixPlugin)
 
 int main(int argc, char* argv[]) {
   QGuiApplication app(argc, argv);
   QQuickStyle::setStyle(QStringLiteral("Basic"));
+  pagix::installAccessibilityFactory();
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
   engine.loadData("import Pagix\nMainWindow { visible: true }");
