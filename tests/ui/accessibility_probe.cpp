@@ -9,7 +9,13 @@ QAccessibleInterface* interfaceOf(QQuickItem* item) {
 }
 }  // namespace
 
-bool AccessibilityProbe::accessible(QQuickItem* item) const { return interfaceOf(item) != nullptr; }
+bool AccessibilityProbe::accessible(QQuickItem* item) const {
+  if (!interfaceOf(item)) return false;
+  // An item marked ignored has an interface but is left out of the tree clients see.
+  for (QObject* child : item->children())
+    if (child->inherits("QQuickAccessibleAttached")) return !child->property("ignored").toBool();
+  return true;
+}
 
 int AccessibilityProbe::role(QQuickItem* item) const {
   auto* iface = interfaceOf(item);

@@ -14,7 +14,7 @@ class AccessibilityProbe : public QObject {
  public:
   using QObject::QObject;
 
-  // True when the item has an accessible interface at all.
+  // True when the item is in the tree a client sees: it has an interface and is not ignored.
   Q_INVOKABLE bool accessible(QQuickItem* item) const;
   Q_INVOKABLE int role(QQuickItem* item) const;
   Q_INVOKABLE QString name(QQuickItem* item) const;

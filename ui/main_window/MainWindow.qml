@@ -126,9 +126,10 @@ Window {
     // ---- Reactions -------------------------------------------------------------------
     function returnFocusToKeyScope() { focusKeyScope.forceActiveFocus(Qt.OtherFocusReason) }
 
-    // Focus never falls out of the window. A focused control that is disabled or destroyed
-    // leaves Qt's focus on the root item, one that is hidden keeps it where no key can be
-    // seen: either way the key scope takes it, so the shortcuts and Tab go on working.
+    // Focus never falls out of the window. A focused control that is disabled leaves Qt's
+    // focus on the root item, one that is destroyed on its empty Loader, one that is hidden
+    // keeps it where no key can be seen: the key scope takes it, so the shortcuts and Tab
+    // go on working.
     onActiveFocusItemChanged: keepFocusInWindow()
     Connections {
         target: root.activeFocusItem
@@ -138,7 +139,8 @@ Window {
     function keepFocusInWindow() {
         if (!root.active) return
         var item = root.activeFocusItem
-        if (item === null || item === root.contentItem || !item.visible || !item.enabled)
+        if (item === null || item === root.contentItem || !item.visible || !item.enabled
+                || (item instanceof Loader && (!item.active || item.item === null)))
             returnFocusToKeyScope()
     }
 
