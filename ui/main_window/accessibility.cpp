@@ -81,9 +81,10 @@ class ItemInterface : public QAccessibleObject,
       state.focused = false;
     }
     if (!shownOnScreen(it)) state.invisible = true;
-    // Qt calls every text and group focusable; only one that takes focus is.
+    // Qt calls texts, groups and scroll bars focusable too; beside buttons and text fields
+    // (whose focus item lies inside them) only an item that takes focus on Tab is.
     const QAccessible::Role role = own_->role();
-    if ((role == QAccessible::StaticText || role == QAccessible::Grouping) && !it->activeFocusOnTab())
+    if (role != QAccessible::Button && role != QAccessible::EditableText && !it->activeFocusOnTab())
       state.focusable = false;
     return state;
   }
