@@ -118,6 +118,22 @@ TestCase {
         verify(win.keyScope.activeFocus, "focus on " + win.activeFocusItem)
     }
 
+    // While a dialog is shown, focus that falls out of a control stays in the dialog: the
+    // window does not pull it behind.
+    function test_focus_falling_out_under_a_dialog_stays_in_it() {
+        var win = openWindow()
+        win.aboutDialogVisible = true
+        var close = null
+        tryVerify(function () { close = find(win.contentItem, "aboutCloseButton"); return close !== null })
+        tryVerify(function () { return close.activeFocus })
+        close.enabled = false
+        var dialog = find(win.contentItem, "aboutDialogLoader")
+        verify(within(win.activeFocusItem, dialog), "focus on " + win.activeFocusItem)
+        verify(!win.keyScope.activeFocus)
+        win.aboutDialogVisible = false
+        verify(win.keyScope.activeFocus)
+    }
+
     // Tab and Shift+Tab all the way round: every stop is in place, the key scope is one of
     // them, and a toolbar control reached by Tab shows the toolbar.
     function test_tab_round_the_window_data() {

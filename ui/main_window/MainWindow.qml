@@ -129,7 +129,7 @@ Window {
     // Focus never falls out of the window. A focused control that is disabled leaves Qt's
     // focus on the root item, one that is destroyed on its empty Loader, one that is hidden
     // keeps it where no key can be seen: the key scope takes it, so the shortcuts and Tab
-    // go on working.
+    // go on working. (A dialog is a focus scope of its own: what falls out there stays in it.)
     onActiveFocusItemChanged: keepFocusInWindow()
     Connections {
         target: root.activeFocusItem
