@@ -15,6 +15,7 @@ class Setup : public QObject {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // As the program does: before any QML engine exists.
     pagix::installAccessibilityFactory();
+    AccessibilityProbe::activate();
   }
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
