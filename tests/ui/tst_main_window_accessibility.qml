@@ -118,6 +118,7 @@ TestCase {
             var actions = AccessibilityProbe.actions(item)
             compare(actions.length, row[1] === Accessible.Button && enabled ? 1 : 0, id + " actions " + actions)
             if (actions.length === 1) compare(actions[0], "Press", id + " default action")
+            if (row[1] === Accessible.Button) compare(AccessibilityProbe.value(item), "", id + " value")
         }
     }
 
