@@ -8,6 +8,9 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
+#include "accessibility_probe.h"
+#include "main_window/accessibility.h"
+
 Q_IMPORT_QML_PLUGIN(PagixPlugin)
 
 // Makes QImages for tests, as the controller hands them to the page and thumbnail items.
@@ -131,45 +134,25 @@ class TestRowsModel : public QAbstractListModel {
   QStringList roles_;
 };
 
-// What an accessibility client sees of an item, through Qt's accessibility interface.
-class TestAccessibility : public QObject {
-  Q_OBJECT
- public:
-  using QObject::QObject;
-
-  Q_INVOKABLE QString name(QObject* item) const {
-    auto* iface = QAccessible::queryAccessibleInterface(item);
-    return iface ? iface->text(QAccessible::Name) : QString();
-  }
-  Q_INVOKABLE int role(QObject* item) const {
-    auto* iface = QAccessible::queryAccessibleInterface(item);
-    return iface ? int(iface->role()) : -1;
-  }
-  Q_INVOKABLE QStringList actions(QObject* item) const {
-    auto* iface = QAccessible::queryAccessibleInterface(item);
-    return iface && iface->actionInterface() ? iface->actionInterface()->actionNames() : QStringList();
-  }
-  // Runs the default action, as a screen reader's "activate" does.
-  Q_INVOKABLE bool press(QObject* item) const {
-    auto* iface = QAccessible::queryAccessibleInterface(item);
-    if (!iface || !iface->actionInterface()) return false;
-    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    return true;
-  }
-};
-
 class Setup : public QObject {
   Q_OBJECT
  public slots:
-  void applicationAvailable() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+  void applicationAvailable() {
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // As the program does: before any QML engine exists.
+    pagix::installAccessibilityFactory();
+    AccessibilityProbe::activate();
+  }
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    qmlRegisterSingletonInstance("PagixTest", 1, 0, "AccessibilityProbe", &probe_);
     qmlRegisterSingletonType<TestImages>("PagixTest", 1, 0, "TestImages",
                                          [](QQmlEngine*, QJSEngine*) -> QObject* { return new TestImages; });
-    qmlRegisterSingletonType<TestAccessibility>(
-        "PagixTest", 1, 0, "TestAccessibility", [](QQmlEngine*, QJSEngine*) -> QObject* { return new TestAccessibility; });
     qmlRegisterType<TestRowsModel>("PagixTest", 1, 0, "TestRowsModel");
   }
+
+ private:
+  AccessibilityProbe probe_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(pagix_qml, Setup)

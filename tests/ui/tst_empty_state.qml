@@ -93,12 +93,12 @@ TestCase {
         const s = make()
         const tagline = find(s.screen, "emptyStateTagline")
         const hint = find(s.screen, "emptyStateHint")
-        compare(TestAccessibility.name(tagline), "가볍게 열고, 편안하게 읽다.")
-        compare(TestAccessibility.name(hint), "PDF 문서를 선택해 시작하세요.\n문서는 내 PC에서 처리됩니다.")
-        compare(TestAccessibility.name(s.button), "PDF 파일 열기")
+        compare(AccessibilityProbe.name(tagline), "가볍게 열고, 편안하게 읽다.")
+        compare(AccessibilityProbe.name(hint), "PDF 문서를 선택해 시작하세요.\n문서는 내 PC에서 처리됩니다.")
+        compare(AccessibilityProbe.name(s.button), "PDF 파일 열기")
         compare(find(s.button, "buttonLabel").text, "PDF 파일 열기")
         compare(find(s.button, "tooltipPopup").text, "PDF 파일 열기")
-        compare(TestAccessibility.role(find(s.screen, "emptyStateLogo")), 0x28)  // QAccessible::Graphic
+        compare(AccessibilityProbe.role(find(s.screen, "emptyStateLogo")), 0x28)  // QAccessible::Graphic
     }
 
     function test_colours_data() {
@@ -137,7 +137,7 @@ TestCase {
             { tag: "Space", act: (b) => { b.takeFocus(); keyClick(Qt.Key_Space) }, count: 1 },
             { tag: "repeated Return", act: (b) => { b.takeFocus(); for (let i = 0; i < 3; ++i) keyPress(Qt.Key_Return); keyRelease(Qt.Key_Return) }, count: 3 },
             { tag: "letter o", act: (b) => { b.takeFocus(); keyClick(Qt.Key_O) }, count: 0, passed: Qt.Key_O },
-            { tag: "accessibility", act: (b) => TestAccessibility.press(b), count: 1 },
+            { tag: "accessibility", act: (b) => AccessibilityProbe.doAction(b, "Press"), count: 1 },
         ]
     }
     function test_activation(data) {

@@ -91,7 +91,7 @@ TestCase {
         }
         compare(rectIn(message()), [10, 10, 500 - 64, banner.height - 20])
         compare(rectIn(closeButton()), [500 - 42, 10, 32, 32])
-        compare(TestAccessibility.name(message()), data.text)
+        compare(AccessibilityProbe.name(message()), data.text)
     }
 
     // Text is shown as it is (never as markup), wrapped at words and clipped at the box.
@@ -153,7 +153,7 @@ TestCase {
               passed: Qt.Key_Escape },
             { tag: "letter", act: () => { closeButton().takeFocus(); keyClick(Qt.Key_X) }, count: 0, focused: true,
               passed: Qt.Key_X },
-            { tag: "accessibility", act: () => TestAccessibility.press(closeButton()), count: 1, focused: true },
+            { tag: "accessibility", act: () => AccessibilityProbe.doAction(closeButton(), "Press"), count: 1, focused: true },
         ]
     }
     function test_close_button(data) {
@@ -161,7 +161,7 @@ TestCase {
         compare(dismissals.count, data.count)
         compare(keyScope.passedKeys, data.passed ? [data.passed] : [])
         compare(find(closeButton(), "iconButtonBody").border.width, data.focused ? 2 : 0)
-        compare(TestAccessibility.name(closeButton()), "오류 메시지 닫기")
+        compare(AccessibilityProbe.name(closeButton()), "오류 메시지 닫기")
     }
 
     // The tooltip opens after the pointer rests on the button and closes when it leaves.

@@ -109,7 +109,7 @@ TestCase {
         compare(text.lineCount, 2)
         fuzzyCompare(text.x + text.width / 2, 300, 0.5)
         fuzzyCompare(text.y + text.height / 2, 400, 0.5)
-        compare(TestAccessibility.name(text), "12페이지\n불러오는 중…")
+        compare(AccessibilityProbe.name(text), "12페이지\n불러오는 중…")
         waitForRendering(page)
         const shot = grabImage(page)
         expectPixel(shot, 10, 10, [255, 255, 255], "page background")
@@ -269,10 +269,12 @@ TestCase {
     // page and goes to it.
     function test_accessibility() {
         page.pageNumber = 3
-        compare(TestAccessibility.name(page), "PDF 3페이지")
-        compare(TestAccessibility.role(page), 0x2B)  // QAccessible::Button
-        compare(TestAccessibility.actions(page), ["Press"])
-        verify(TestAccessibility.press(page))
+        compare(AccessibilityProbe.name(page), "PDF 3페이지")
+        compare(AccessibilityProbe.role(page), AccessibilityProbe.buttonRole())
+        compare(AccessibilityProbe.actions(page), ["Press"])
+        compare(AccessibilityProbe.state(page).focused, false)
+        AccessibilityProbe.doAction(page, "Press")
+        compare(AccessibilityProbe.state(page).focused, true)
         compare(goes.count, 1)
         compare(goes.signalArguments[0][0], 3)
         verify(find(page, "pageKeyArea").activeFocus)

@@ -84,7 +84,7 @@ TestCase {
         const s = make({ pageCount: data.count, thumbnails: [] })
         const header = find(s.panel, "thumbnailHeader")
         compare(header.text, data.text)
-        compare(TestAccessibility.name(header), data.text)
+        compare(AccessibilityProbe.name(header), data.text)
         compare(rectIn(header, s.panel), [0, 0, 150, 27])
         compare(header.font.pixelSize, 12)
         verify(Qt.colorEqual(header.color, "#6D7B82"))
@@ -186,19 +186,20 @@ TestCase {
             { tag: "click then Space", act: (c) => { mouseClick(c); keyClick(Qt.Key_Space) }, count: 2, focused: true },
             { tag: "arrow", act: (c) => { find(c, "thumbnailKeyArea").forceActiveFocus(); keyClick(Qt.Key_Down) }, count: 0,
               focused: true, passed: Qt.Key_Down },
-            { tag: "accessibility", act: (c) => TestAccessibility.press(c), count: 1, focused: false },
+            { tag: "accessibility", act: (c) => AccessibilityProbe.doAction(c, "Press"), count: 1, focused: false },
         ]
     }
     function test_activation(data) {
         const s = make({ pageCount: 3, thumbnails: rows(3, 1) })
         const card = cards(s.panel)[1]
-        compare(TestAccessibility.name(card), "페이지 2")
-        compare(TestAccessibility.name(find(card, "thumbnailLabel")), "2")
-        compare(TestAccessibility.actions(card), ["Press"])
+        compare(AccessibilityProbe.name(card), "페이지 2")
+        compare(AccessibilityProbe.name(find(card, "thumbnailLabel")), "2")
+        compare(AccessibilityProbe.actions(card), ["Press"])
         data.act(card)
         compare(s.spy.count, data.count)
         for (let i = 0; i < data.count; ++i) compare(s.spy.signalArguments[i][0], 2)
         compare(card.keyFocused, data.focused)
+        compare(AccessibilityProbe.state(card).focused, data.focused)
         compare(keyScope.activeFocus, !data.focused)
         compare(keyScope.passedKeys, data.passed ? [data.passed] : [])
     }

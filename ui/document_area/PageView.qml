@@ -34,10 +34,12 @@ Rectangle {
 
     Accessible.role: Accessible.Button
     Accessible.name: "PDF " + root.pageNumber + "페이지"
-    // The default action is the page's only one (focus moves through it, not by itself).
-    Accessible.focusable: false
-    // Clients still learn where the keyboard focus is.
+    // The key area inside holds the focus; clients see it on the page.
     Accessible.focused: keyArea.activeFocus
+    Accessible.onPressAction: {
+        keyArea.forceActiveFocus(Qt.OtherFocusReason)
+        root.goToPage(root.pageNumber)
+    }
 
     RgbaImage {
         id: picture
@@ -120,12 +122,6 @@ Rectangle {
             leftHeld = false
             root.endPress()
         }
-    }
-
-    // The accessibility default action (a handler of its own would list it twice).
-    function accessiblePressAction() {
-        keyArea.forceActiveFocus(Qt.OtherFocusReason)
-        root.goToPage(root.pageNumber)
     }
 
     function endPress() {

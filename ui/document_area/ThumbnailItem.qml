@@ -26,12 +26,10 @@ Rectangle {
 
     Accessible.role: Accessible.Button
     Accessible.name: "페이지 " + card.pageNumber
-    Accessible.focusable: false
-    // Clients still learn where the keyboard focus is.
+    // The key area inside holds the focus; clients see it on the card.
     Accessible.focused: keyArea.activeFocus
-    // The accessibility default action moves to the page without moving the keyboard
-    // focus (a handler of its own would list the action twice).
-    function accessiblePressAction() { card.clicked(card.pageNumber) }
+    // Assistive technology moves to the page without moving the keyboard focus.
+    Accessible.onPressAction: card.clicked(card.pageNumber)
 
     // The box the thumbnail is fitted into: 116 x 97 with the panel's 150.
     Item {
