@@ -201,11 +201,13 @@ TestCase {
         win.pageLayoutWidth = 400
         win.pageLayoutHeight = 500
         compare(container.x, (flick.width - 400) / 2)
+        compare(win.spreadOffsetX, container.x)
         compare(container.y, 20)
         compare(container.width, 400)
         win.pageLayoutWidth = 3000
         compare(flick.contentWidth, 3040)
         compare(container.x, 20)
+        compare(win.spreadOffsetX, 20)
     }
 
     function test_no_panel_and_empty_state_without_document() {

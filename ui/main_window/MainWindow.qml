@@ -88,6 +88,9 @@ Window {
     readonly property real documentFrameHeight: documentFrame.height
     readonly property real viewportWidth: documentFrameWidth - 16
     readonly property real viewportHeight: documentFrameHeight - 16
+    // The spread is centred in the scrollable width, which keeps 20 px on both sides of a
+    // spread wider than the view.
+    readonly property real spreadOffsetX: (pageFlick.contentWidth - pageLayoutWidth) / 2
     readonly property real toolbarWidth: Math.min(documentFrameWidth - 32, 620)
     readonly property real toolbarX: (documentFrameWidth - toolbarWidth) / 2
 
@@ -406,7 +409,7 @@ Window {
                             Item {
                                 id: pagesContainer
                                 objectName: "pagesContainer"
-                                x: (pageFlick.contentWidth - root.pageLayoutWidth) / 2
+                                x: root.spreadOffsetX
                                 y: 20
                                 width: root.pageLayoutWidth
                                 height: root.pageLayoutHeight
