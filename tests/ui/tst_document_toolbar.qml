@@ -171,6 +171,8 @@ TestCase {
         win.zoomPercent = 87.4
         win.pagesPerView = 2
         compare(find(win.contentItem, "pageNumberField").text, "7")
+        compare(find(win.contentItem, "pageNumberField").font.pixelSize, 14)
+        compare(find(win.contentItem, "pageNumberField").height, 32)
         compare(find(win.contentItem, "pageCountText").text, "/ 12")
         compare(find(win.contentItem, "zoomText").text, "87%")
         win.currentPage = 12

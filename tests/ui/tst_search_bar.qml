@@ -195,5 +195,7 @@ TestCase {
         }
         compare(x - 7 + 4, bar.width)
         verify(find(bar, "searchField").width >= 160)
+        // The window's 14 px text size.
+        compare(find(bar, "searchField").font.pixelSize, 14)
     }
 }
