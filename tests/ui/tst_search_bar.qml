@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Pagix
+import PagixTest
 
 TestCase {
     id: testCase
@@ -88,7 +89,7 @@ TestCase {
         field.forceActiveFocus()
         field.insert(0, "검색")
         field.cursorPosition = 1
-        inputMethodHelper.compose(field, "한")
+        InputMethodHelper.compose(field, "한")
         compare(field.preeditText, "한")
         compare(field.text, "검색")
         if (data.how === "return") keyClick(Qt.Key_Return)

@@ -128,6 +128,24 @@ Window {
     // ---- Reactions -------------------------------------------------------------------
     function returnFocusToKeyScope() { focusKeyScope.forceActiveFocus(Qt.OtherFocusReason) }
 
+    // Focus never falls out of the window. A focused control that is disabled leaves Qt's
+    // focus on the root item, one that is destroyed on its empty Loader, one that is hidden
+    // keeps it where no key can be seen: the key scope takes it, so the shortcuts and Tab
+    // go on working. (A dialog is a focus scope of its own: what falls out there stays in it.)
+    onActiveFocusItemChanged: keepFocusInWindow()
+    Connections {
+        target: root.activeFocusItem
+        ignoreUnknownSignals: true
+        function onVisibleChanged() { root.keepFocusInWindow() }
+    }
+    function keepFocusInWindow() {
+        if (!root.active) return
+        var item = root.activeFocusItem
+        if (item === null || item === root.contentItem || !item.visible || !item.enabled
+                || (item instanceof Loader && (!item.active || item.item === null)))
+            returnFocusToKeyScope()
+    }
+
     onPointerNearToolbarChanged: if (pointerNearToolbar && !selectionDragging) toolbarRevealed = true
     onToolbarInUseChanged: if (toolbarInUse) toolbarRevealed = true
     onSelectionDraggingChanged: if (!selectionDragging && pointerNearToolbar) toolbarRevealed = true
@@ -235,6 +253,8 @@ Window {
         objectName: "focusKeyScope"
         anchors.fill: parent
         focus: true
+        // A Tab stop of its own: Tab from the last control comes back here.
+        activeFocusOnTab: true
         // Shortcuts stay off while a dialog is shown.
         readonly property bool shortcutsEnabled: !root.passwordDialogVisible && !root.aboutDialogVisible
         Keys.onPressed: (event) => { event.accepted = root.handleShortcut(event.key, event.modifiers) }
@@ -353,6 +373,8 @@ Window {
                     darkMode: root.darkMode
                     onDismiss: root.dismissError()
                 }
+                // A dropped child that held the focus leaves it on this loader.
+                onActiveChanged: if (!active && root.activeFocusItem === this) root.returnFocusToKeyScope()
             }
 
             Item {
@@ -373,7 +395,9 @@ Window {
                         thumbnails: root.thumbnails
                         darkMode: root.darkMode
                         onThumbnailClicked: (page) => root.thumbnailClicked(page)
+                        onCardFocusDropped: root.returnFocusToKeyScope()
                     }
+                    onActiveChanged: if (!active && root.activeFocusItem === this) root.returnFocusToKeyScope()
                 }
 
                 Rectangle {
@@ -416,15 +440,19 @@ Window {
 
                                 Repeater {
                                     model: root.pages
+                                    // A new layout drops the page items; a focused one hands focus back.
+                                    onItemRemoved: (index, item) => { if (item.keyFocused) root.returnFocusToKeyScope() }
                                     delegate: PageView {
                                         required property var model
-                                        x: model.x; y: model.y
-                                        width: model.width; height: model.height
-                                        pageNumber: model.pageNumber
-                                        image: model.image
-                                        loading: model.loading
-                                        current: model.current
-                                        highlights: model.highlights
+                                        // A JS array hands each row over as modelData, a list model as roles.
+                                        readonly property var row: model.modelData !== undefined ? model.modelData : model
+                                        x: row.x; y: row.y
+                                        width: row.width; height: row.height
+                                        pageNumber: row.pageNumber
+                                        image: row.image
+                                        loading: row.loading
+                                        current: row.current
+                                        highlights: row.highlights
                                         pagesPerView: root.pagesPerView
                                         darkMode: root.darkMode
                                         onSelectionDraggingChanged: root.selectionDragging = selectionDragging
@@ -449,10 +477,14 @@ Window {
                         width: root.toolbarWidth
                         height: 56
                         // With a document it hides by opacity, not visibility, so that Tab
-                        // still reaches its controls and so reveals it; the blocker keeps the
-                        // pointer off it. Without one, nothing of it can take focus.
+                        // still reaches its controls and so reveals it. Hidden, it takes no
+                        // pointer input: clipped to an empty mask, no press, wheel or hover
+                        // reaches its controls, and all of them go to the page area beneath.
+                        // Without a document, nothing of it can take focus.
                         visible: root.hasDocument
                         opacity: root.toolbarVisible ? 1 : 0
+                        clip: !root.toolbarVisible
+                        containmentMask: root.toolbarVisible ? null : noPointerMask
                         darkMode: root.darkMode
                         currentPage: root.currentPage
                         pageCount: root.pageCount
@@ -472,13 +504,8 @@ Window {
                         onPageNumberEntered: (page) => root.pageNumberEntered(page)
                     }
 
-                    MouseArea {
-                        objectName: "toolbarPointerBlocker"
-                        x: toolbar.x; y: toolbar.y; width: toolbar.width; height: toolbar.height
-                        enabled: !root.toolbarVisible
-                        hoverEnabled: true
-                        acceptedButtons: Qt.AllButtons
-                    }
+                    // Contains no point: the hidden toolbar's shape.
+                    Item { id: noPointerMask; width: 0; height: 0; visible: false }
 
                     Loader {
                         id: emptyStateLoader
@@ -489,6 +516,7 @@ Window {
                             darkMode: root.darkMode
                             onOpenFile: root.openFile()
                         }
+                        onActiveChanged: if (!active && root.activeFocusItem === this) root.returnFocusToKeyScope()
                     }
                 }
             }

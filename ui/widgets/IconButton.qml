@@ -38,8 +38,10 @@ FocusScope {
 
     Accessible.role: Accessible.Button
     Accessible.name: root.tooltip
+    // The accessibility factory offers this as the button's one action. A hidden button
+    // (in a hidden bar) neither acts nor takes the focus, like a disabled one.
     Accessible.onPressAction: {
-        if (!root.enabled) return
+        if (!root.enabled || !root.visible) return
         root.focusFromPointer = false
         root.takeFocus()
         root.clicked()
