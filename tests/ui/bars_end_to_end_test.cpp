@@ -1,6 +1,6 @@
 // The real window, controller, worker and engine on an X server (run under xvfb-run), driven
-// with real key events from xdotool: page down, Control+F, typing, Enter, Escape, page up,
-// F6 and Escape again, checking the window's state after each. With PAGIX_SCREENSHOT_DIR set
+// with real key events from xdotool: page down, Control+F, typing, Enter, Escape, F6, Tab,
+// Escape again, page up and Enter on a button that it disables, checking the window's state after each. With PAGIX_SCREENSHOT_DIR set
 // it also saves the toolbar revealed over a page and the search bar with its result.
 
 #include <QDir>
@@ -120,12 +120,10 @@ class BarsEndToEndTest : public QObject {
     xdotool({"key", "BackSpace"});
     QTRY_COMPARE_WITH_TIMEOUT(window.activeFocusItem()->property("text").toString(), QStringLiteral("again"), WAIT_MS);
 
-    // Escape closes the bar and takes the focus home, where the page keys work again.
+    // Escape closes the bar and takes the focus home.
     xdotool({"key", "Escape"});
     QTRY_COMPARE_WITH_TIMEOUT(window.property("searchVisible").toBool(), false, WAIT_MS);
     QVERIFY(keyScopeHasFocus(window));
-    xdotool({"key", "Prior"});
-    QTRY_COMPARE_WITH_TIMEOUT(window.property("currentPage").toInt(), 3, WAIT_MS);
 
     // F6 reveals the toolbar with the keyboard on its first button; it stays while there.
     xdotool({"key", "F6"});
@@ -141,6 +139,20 @@ class BarsEndToEndTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(window.property("toolbarRevealed").toBool(), false, WAIT_MS);
     QVERIFY(keyScopeHasFocus(window));
     QVERIFY(!window.property("toolbarVisible").toBool());
+
+    // From home the page keys work again.
+    xdotool({"key", "Prior"});
+    QTRY_COMPARE_WITH_TIMEOUT(window.property("currentPage").toInt(), 3, WAIT_MS);
+
+    // Enter on "다음 페이지" turns to the last page, which disables the button: the focus
+    // goes home and the shortcuts still work.
+    xdotool({"key", "F6", "Tab", "Tab", "Tab"});
+    QTRY_VERIFY_WITH_TIMEOUT(focusInside(window, "nextPageButton"), WAIT_MS);
+    xdotool({"key", "Return"});
+    QTRY_COMPARE_WITH_TIMEOUT(window.property("currentPage").toInt(), 4, WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(keyScopeHasFocus(window), WAIT_MS);
+    xdotool({"key", "Prior"});
+    QTRY_COMPARE_WITH_TIMEOUT(window.property("currentPage").toInt(), 3, WAIT_MS);
 
     // Control+F again: the bar comes back with the query the user typed.
     xdotool({"key", "ctrl+f"});

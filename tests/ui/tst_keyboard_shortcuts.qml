@@ -255,6 +255,27 @@ TestCase {
         compare(JSON.stringify(spies.counts()), JSON.stringify({ nextPages: 1 }))
     }
 
+    // A focused button that its own activation disables leaves the focus where the
+    // shortcuts still work.
+    function test_button_disabled_by_its_own_press_leaves_the_shortcuts_working() {
+        var win = openWindow(true)
+        win.currentPage = 8
+        win.nextPages.connect(function () { win.currentPage = win.currentPage + 1 })
+        keyClick(Qt.Key_F6)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab)
+        var next = find(win.contentItem, "nextPageButton")
+        verify(next.activeFocus)
+        keyClick(Qt.Key_Return)
+        compare(win.currentPage, 9)
+        verify(!next.enabled)
+        verify(win.keyScope.activeFocus)
+        var previous = createTemporaryObject(spyComponent, testCase, { target: win, signalName: "previousPages" })
+        keyClick(Qt.Key_PageUp)
+        compare(previous.count, 1)
+    }
+
     // Enter or Space on a focused button activates the button alone.
     function test_enter_on_a_button_never_reaches_the_shortcuts() {
         var win = openWindow(true)
