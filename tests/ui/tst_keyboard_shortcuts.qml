@@ -276,6 +276,27 @@ TestCase {
         compare(previous.count, 1)
     }
 
+    // A press on the window where no control takes it brings the focus home from a field;
+    // a press on a control gives the focus to that control.
+    function test_press_outside_the_controls_focuses_the_key_scope_data() {
+        return [
+            { tag: "status line", target: "statusBar", x: 200, y: 11, home: true },
+            { tag: "rail's gap", target: "railSpacer", x: 22, y: 100, home: true },
+            { tag: "search bar's background", target: "searchStatusText", x: 50, y: 16, home: true },
+            { tag: "a button", target: "themeToggleButton", x: 22, y: 20, home: false }
+        ]
+    }
+    function test_press_outside_the_controls_focuses_the_key_scope(data) {
+        var win = openWindow(true)
+        focusSearchField(win)
+        mousePress(find(win.contentItem, data.target), data.x, data.y)
+        compare(win.keyScope.activeFocus, data.home)
+        mouseRelease(find(win.contentItem, data.target), data.x, data.y)
+        var next = createTemporaryObject(spyComponent, testCase, { target: win, signalName: "nextPages" })
+        keyClick(Qt.Key_PageDown)
+        compare(next.count, 1)
+    }
+
     // Enter or Space on a focused button activates the button alone.
     function test_enter_on_a_button_never_reaches_the_shortcuts() {
         var win = openWindow(true)

@@ -258,6 +258,13 @@ Window {
         // Shortcuts stay off while a dialog is shown.
         readonly property bool shortcutsEnabled: !root.passwordDialogVisible && !root.aboutDialogVisible
         Keys.onPressed: (event) => { event.accepted = root.handleShortcut(event.key, event.modifiers) }
+        // A press that no control takes (the status line, the rail's gap, the frame's
+        // margin) brings the focus home, out of a text field, so the page keys work again.
+        TapHandler {
+            objectName: "keyScopeTapHandler"
+            gesturePolicy: TapHandler.DragThreshold
+            onPressedChanged: if (pressed) focusKeyScope.forceActiveFocus(Qt.MouseFocusReason)
+        }
 
         // Left rail: logo, three toggles, spacer, app info.
         Item {
