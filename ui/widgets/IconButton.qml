@@ -15,6 +15,8 @@ FocusScope {
     property bool checked: false
     property real cornerRadius: 12
     property real contentPadding: 4
+    // Length the content row is laid out in: the button's width, so a lone icon is centred.
+    property real contentLength: width
     property bool darkMode: Window.window && Window.window.darkMode !== undefined ? Window.window.darkMode : false
     // True while keyboard focus came from a pointer click; owners may clear it before
     // moving focus to the button.
@@ -62,7 +64,7 @@ FocusScope {
         readonly property real iconWidth: root.hasIcon ? 20 : 0
         readonly property real labelWidth: root.hasLabel && labelLoader.item ? labelLoader.item.implicitWidth : 0
         readonly property real gap: root.hasIcon && root.hasLabel ? 6 : 0
-        readonly property real available: Math.max(0, root.width - 2 * root.contentPadding)
+        readonly property real available: Math.max(0, root.contentLength - 2 * root.contentPadding)
         readonly property real groupWidth: iconWidth + gap + labelWidth
         readonly property real groupX: root.contentPadding + Math.max(0, (available - groupWidth) / 2)
 
