@@ -160,9 +160,11 @@ class ViewerTest : public QObject {
     QCOMPARE(window.property("statusText").toString(), QStringLiteral("문서 비밀번호를 입력하세요."));
     QCOMPARE(window.property("busy").toBool(), false);
 
+    // A wrong password closes the dialog and asks again; the two changes may come close together.
+    QSignalSpy dialogChanges(&window, SIGNAL(passwordDialogVisibleChanged()));
     QMetaObject::invokeMethod(&window, "submitPassword", Q_ARG(QString, QStringLiteral("wrong")));
-    QTRY_COMPARE_WITH_TIMEOUT(window.property("passwordDialogVisible").toBool(), false, WAIT_MS);
-    QTRY_VERIFY_WITH_TIMEOUT(window.property("passwordDialogVisible").toBool(), WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(dialogChanges.count() >= 2, WAIT_MS);
+    QVERIFY(window.property("passwordDialogVisible").toBool());
 
     QMetaObject::invokeMethod(&window, "cancelPassword");
     QTRY_COMPARE_WITH_TIMEOUT(window.property("statusText").toString(), QStringLiteral("문서 열기를 취소했습니다."),
