@@ -1,17 +1,18 @@
-// Minimal start-up: shows the main window. The controller replaces this.
-#include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickStyle>
-#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <unistd.h>
 
-Q_IMPORT_QML_PLUGIN(PagixPlugin)
+#include "app/run_app.h"
 
 int main(int argc, char* argv[]) {
-  QGuiApplication app(argc, argv);
-  QQuickStyle::setStyle(QStringLiteral("Basic"));
-  QQmlApplicationEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-  engine.loadData("import Pagix\nMainWindow { visible: true }");
-  if (engine.rootObjects().isEmpty()) return 1;
-  return app.exec();
+  std::optional<std::string> path;
+  if (argc > 1) path = argv[1];
+  const std::optional<std::string> error = pagix::app::run_app(argc, argv, path);
+  if (error) std::fprintf(stderr, "Error: %s\n", error->c_str());
+  // The detached worker may still be inside the engine: end without running static
+  // destructors under it.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(error ? 1 : 0);
 }

@@ -1,0 +1,216 @@
+#include "app/controller.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QUrl>
+#include <cmath>
+
+namespace pagix::app {
+
+class Controller::SystemClock final : public ClockPort {
+ public:
+  Clock::time_point now() const override { return Clock::now(); }
+};
+
+class Controller::SystemClipboard final : public ClipboardPort {
+ public:
+  std::optional<std::string> set_text(const std::string& text) override {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return std::string("클립보드를 사용할 수 없습니다.");
+    clipboard->setText(QString::fromStdString(text));
+    return std::nullopt;
+  }
+};
+
+class Controller::ReceiverSource final : public EventSource {
+ public:
+  explicit ReceiverSource(pdf::EventReceiver receiver) : receiver_(std::move(receiver)) {}
+  std::optional<pdf::WorkerEvent> try_receive() override {
+    pdf::ReceiveResult<pdf::WorkerEvent> result = receiver_.try_receive();
+    if (result.status != pdf::ReceiveStatus::Received) return std::nullopt;
+    return std::move(result.value);
+  }
+
+ private:
+  pdf::EventReceiver receiver_;
+};
+
+Controller::Controller(QQmlEngine& engine, QQuickWindow& window, std::unique_ptr<WorkerPort> worker,
+                       pdf::EventReceiver events, QObject* parent)
+    : QObject(parent),
+      engine_(engine),
+      window_(&window),
+      clock_(std::make_unique<SystemClock>()),
+      clipboard_(std::make_unique<SystemClipboard>()),
+      app_(std::make_unique<App>(std::move(worker), *clock_, *clipboard_)),
+      events_(std::make_unique<ReceiverSource>(std::move(events))),
+      poll_timer_(std::make_unique<QTimer>()) {
+  write("appVersion", QString::fromLatin1(APP_VERSION));
+  write("pages", QVariant::fromValue(static_cast<QObject*>(&pages_model_)));
+  write("thumbnails", QVariant::fromValue(static_cast<QObject*>(&thumbnails_model_)));
+
+  // Queued: a property written by App runs QML change handlers at once, and none of them may
+  // reach App while it is still inside a command.
+  connect_signal(SIGNAL(openFile()), SLOT(onOpenFile()));
+  connect_signal(SIGNAL(nextPages()), SLOT(onNextPages()));
+  connect_signal(SIGNAL(previousPages()), SLOT(onPreviousPages()));
+  connect_signal(SIGNAL(zoomIn()), SLOT(onZoomIn()));
+  connect_signal(SIGNAL(zoomOut()), SLOT(onZoomOut()));
+  connect_signal(SIGNAL(fitPage()), SLOT(onFitPage()));
+  connect_signal(SIGNAL(rotateClockwise()), SLOT(onRotateClockwise()));
+  connect_signal(SIGNAL(toggleTheme()), SLOT(onToggleTheme()));
+  connect_signal(SIGNAL(dismissError()), SLOT(onDismissError()));
+  connect_signal(SIGNAL(nextSearchHit()), SLOT(onNextSearchHit()));
+  connect_signal(SIGNAL(previousSearchHit()), SLOT(onPreviousSearchHit()));
+  connect_signal(SIGNAL(clearSelection()), SLOT(onClearSelection()));
+  connect_signal(SIGNAL(copySelection()), SLOT(onCopySelection()));
+  connect_signal(SIGNAL(cancelPassword()), SLOT(onCancelPassword()));
+  connect_signal(SIGNAL(setPagesPerView(int)), SLOT(onSetPagesPerView(int)));
+  connect_signal(SIGNAL(goToPage(int)), SLOT(onGoToPage(int)));
+  connect_signal(SIGNAL(pageNumberEntered(int)), SLOT(onPageNumberEntered(int)));
+  connect_signal(SIGNAL(thumbnailClicked(int)), SLOT(onThumbnailClicked(int)));
+  connect_signal(SIGNAL(submitSearch(QString)), SLOT(onSubmitSearch(QString)));
+  connect_signal(SIGNAL(submitPassword(QString)), SLOT(onSubmitPassword(QString)));
+  connect_signal(SIGNAL(selectionStart(int,double,double)), SLOT(onSelectionStart(int,double,double)));
+  connect_signal(SIGNAL(selectionDrag(int,double,double)), SLOT(onSelectionDrag(int,double,double)));
+  connect_signal(SIGNAL(viewportResized(double,double)), SLOT(onViewportResized(double,double)));
+
+  poll_timer_->setInterval(24);
+  poll_timer_->setTimerType(Qt::PreciseTimer);
+  connect(poll_timer_.get(), &QTimer::timeout, this, &Controller::onPoll);
+  poll_timer_->start();
+}
+
+Controller::~Controller() {
+  stop_polling();
+  // Dropping App drops the worker handle, which tells the worker to end.
+  app_.reset();
+}
+
+void Controller::stop_polling() {
+  if (poll_timer_) poll_timer_->stop();
+  poll_timer_.reset();
+  events_.reset();
+}
+
+void Controller::connect_signal(const char* signal, const char* slot) {
+  if (!connect(window_.data(), signal, this, slot, Qt::QueuedConnection)) {
+    qFatal("main window lacks the signal %s", signal + 1);
+  }
+}
+
+void Controller::write(const char* name, const QVariant& value) {
+  if (window_) window_->setProperty(name, value);
+}
+
+void Controller::open_path(const std::string& path) {
+  if (window_) app_->open_document(*this, path, std::nullopt);
+}
+
+// ---- WindowPort ------------------------------------------------------------------------
+
+void Controller::set_busy(bool value) { write("busy", value); }
+void Controller::set_status_text(const std::string& text) { write("statusText", QString::fromStdString(text)); }
+void Controller::set_error_text(const std::string& text) { write("errorText", QString::fromStdString(text)); }
+void Controller::set_document_title(const std::string& title) {
+  write("documentTitle", QString::fromStdString(title));
+}
+void Controller::set_page_count(int32_t count) { write("pageCount", count); }
+void Controller::set_has_document(bool value) { write("hasDocument", value); }
+void Controller::set_password_dialog_visible(bool value) { write("passwordDialogVisible", value); }
+void Controller::set_search_query(const std::string& text) { write("searchQuery", QString::fromStdString(text)); }
+void Controller::set_search_status(const std::string& text) { write("searchStatus", QString::fromStdString(text)); }
+void Controller::set_current_page(int32_t page) { write("currentPage", page); }
+void Controller::set_spread_first_page(int32_t page) { write("spreadFirstPage", page); }
+void Controller::set_has_previous_page(bool value) { write("hasPreviousPage", value); }
+void Controller::set_has_next_page(bool value) { write("hasNextPage", value); }
+void Controller::set_pages_per_view(int32_t count) { write("pagesPerView", count); }
+void Controller::set_page_layout_size(float width, float height) {
+  write("pageLayoutWidth", static_cast<double>(width));
+  write("pageLayoutHeight", static_cast<double>(height));
+}
+void Controller::set_zoom_percent(float percent) { write("zoomPercent", static_cast<double>(percent)); }
+void Controller::toggle_dark_mode() {
+  if (window_) write("darkMode", !window_->property("darkMode").toBool());
+}
+double Controller::scale_factor() const { return window_ ? window_->devicePixelRatio() : 1.0; }
+
+// ---- Commands ----------------------------------------------------------------------------
+
+void Controller::onOpenFile() {
+  if (!window_ || file_dialog_) return;
+  QQmlComponent component(&engine_);
+  component.setData(
+      "import QtQuick\nimport QtQuick.Dialogs\n"
+      "FileDialog { fileMode: FileDialog.OpenFile; nameFilters: [\"PDF 문서 (*.pdf)\"] }",
+      QUrl());
+  QObject* dialog = component.createWithInitialProperties({{"parentWindow", QVariant::fromValue(window_.data())}});
+  if (!dialog) return;  // a dialog that cannot be made counts as cancelled
+  dialog->setParent(this);
+  file_dialog_ = dialog;
+  connect(dialog, SIGNAL(accepted()), this, SLOT(onFileDialogAccepted()));
+  connect(dialog, SIGNAL(rejected()), this, SLOT(onFileDialogRejected()));
+  QMetaObject::invokeMethod(dialog, "open");
+}
+
+void Controller::onFileDialogAccepted() {
+  if (!file_dialog_) return;
+  const QUrl url = file_dialog_->property("selectedFile").toUrl();
+  file_dialog_->deleteLater();
+  file_dialog_ = nullptr;
+  // Only files of this machine; the path travels as the file system's bytes.
+  if (!url.isLocalFile() || !window_) return;
+  app_->open_document(*this, QFile::encodeName(url.toLocalFile()).toStdString(), std::nullopt);
+}
+
+void Controller::onFileDialogRejected() {
+  if (!file_dialog_) return;
+  file_dialog_->deleteLater();
+  file_dialog_ = nullptr;
+}
+
+void Controller::onNextPages() { if (window_) app_->next_pages(*this); }
+void Controller::onPreviousPages() { if (window_) app_->previous_pages(*this); }
+void Controller::onZoomIn() { if (window_) app_->zoom_in(*this); }
+void Controller::onZoomOut() { if (window_) app_->zoom_out(*this); }
+void Controller::onFitPage() { if (window_) app_->fit_page(*this); }
+void Controller::onRotateClockwise() { if (window_) app_->rotate_clockwise(*this); }
+void Controller::onToggleTheme() { if (window_) app_->toggle_theme(*this); }
+void Controller::onDismissError() { if (window_) app_->dismiss_error(*this); }
+void Controller::onNextSearchHit() { if (window_) app_->step_search_hit(*this, +1); }
+void Controller::onPreviousSearchHit() { if (window_) app_->step_search_hit(*this, -1); }
+void Controller::onClearSelection() { if (window_) app_->clear_selection(*this); }
+void Controller::onCopySelection() { if (window_) app_->copy_selection(*this); }
+void Controller::onCancelPassword() { if (window_) app_->cancel_password(*this); }
+void Controller::onSetPagesPerView(int count) { if (window_) app_->set_pages_per_view(*this, count); }
+void Controller::onGoToPage(int page) { if (window_) app_->go_to_page(*this, page); }
+void Controller::onPageNumberEntered(int page) { if (window_) app_->go_to_page(*this, page); }
+void Controller::onThumbnailClicked(int page) { if (window_) app_->go_to_page(*this, page); }
+void Controller::onSubmitSearch(const QString& query) {
+  if (window_) app_->submit_search(*this, query.toStdString());
+}
+void Controller::onSubmitPassword(const QString& password) {
+  if (!window_) return;
+  QByteArray bytes = password.toUtf8();
+  std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  bytes.fill('\0');
+  app_->submit_password(*this, std::move(text));
+}
+void Controller::onSelectionStart(int page, double x, double y) {
+  if (window_) app_->selection_start(*this, page, x, y);
+}
+void Controller::onSelectionDrag(int page, double x, double y) {
+  if (window_) app_->selection_drag(*this, page, x, y);
+}
+void Controller::onViewportResized(double width, double height) {
+  if (window_) app_->viewport_resized(*this, width, height);
+}
+void Controller::onPoll() {
+  if (window_ && events_) app_->poll_worker_events(*this, *events_);
+}
+
+}  // namespace pagix::app

@@ -1,0 +1,106 @@
+#pragma once
+// The Qt side of the controller: writes the window's properties, owns its two list models,
+// turns the window's 23 signals into App commands and runs the 24 ms poll of the worker.
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app.h"
+#include "app/qt_models.h"
+#include "pdf/channel.h"
+
+class QQmlEngine;
+class QQuickWindow;
+
+namespace pagix::app {
+
+class Controller final : public QObject, private WindowPort {
+  Q_OBJECT
+ public:
+  // `window` is the root MainWindow; the controller does nothing once it is gone.
+  Controller(QQmlEngine& engine, QQuickWindow& window, std::unique_ptr<WorkerPort> worker,
+             pdf::EventReceiver events, QObject* parent = nullptr);
+  ~Controller() override;
+
+  // As if the path had been chosen in the file dialog.
+  void open_path(const std::string& path);
+  // Stops the poll and releases the event receiver: nothing the worker sends later is read.
+  void stop_polling();
+
+  App& app() { return *app_; }
+
+ private slots:
+  void onOpenFile();
+  void onNextPages();
+  void onPreviousPages();
+  void onZoomIn();
+  void onZoomOut();
+  void onFitPage();
+  void onRotateClockwise();
+  void onToggleTheme();
+  void onDismissError();
+  void onNextSearchHit();
+  void onPreviousSearchHit();
+  void onClearSelection();
+  void onCopySelection();
+  void onCancelPassword();
+  void onSetPagesPerView(int count);
+  void onGoToPage(int page);
+  void onPageNumberEntered(int page);
+  void onThumbnailClicked(int page);
+  void onSubmitSearch(const QString& query);
+  void onSubmitPassword(const QString& password);
+  void onSelectionStart(int page, double x, double y);
+  void onSelectionDrag(int page, double x, double y);
+  void onViewportResized(double width, double height);
+  void onPoll();
+  void onFileDialogAccepted();
+  void onFileDialogRejected();
+
+ private:
+  class SystemClock;
+  class SystemClipboard;
+  class ReceiverSource;
+
+  // WindowPort
+  void set_busy(bool value) override;
+  void set_status_text(const std::string& text) override;
+  void set_error_text(const std::string& text) override;
+  void set_document_title(const std::string& title) override;
+  void set_page_count(int32_t count) override;
+  void set_has_document(bool value) override;
+  void set_password_dialog_visible(bool value) override;
+  void set_search_query(const std::string& text) override;
+  void set_search_status(const std::string& text) override;
+  void set_current_page(int32_t page) override;
+  void set_spread_first_page(int32_t page) override;
+  void set_has_previous_page(bool value) override;
+  void set_has_next_page(bool value) override;
+  void set_pages_per_view(int32_t count) override;
+  void set_page_layout_size(float width, float height) override;
+  void set_zoom_percent(float percent) override;
+  void toggle_dark_mode() override;
+  double scale_factor() const override;
+  PagesModel& pages() override { return pages_model_; }
+  ThumbnailsModel& thumbnails() override { return thumbnails_model_; }
+
+  void write(const char* name, const QVariant& value);
+  void connect_signal(const char* signal, const char* slot);
+
+  QQmlEngine& engine_;
+  QPointer<QQuickWindow> window_;
+  QtPagesModel pages_model_;
+  QtThumbnailsModel thumbnails_model_;
+  std::unique_ptr<SystemClock> clock_;
+  std::unique_ptr<SystemClipboard> clipboard_;
+  std::unique_ptr<App> app_;
+  std::unique_ptr<ReceiverSource> events_;
+  std::unique_ptr<QTimer> poll_timer_;
+  QPointer<QObject> file_dialog_;
+};
+
+}  // namespace pagix::app

@@ -1,0 +1,77 @@
+#include "app/run_app.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdlib>
+
+#include "app/controller.h"
+#include "pdf/channel.h"
+#include "pdf/pdf_client.h"
+
+Q_IMPORT_QML_PLUGIN(PagixPlugin)
+
+namespace pagix::app {
+
+std::variant<std::unique_ptr<Viewer>, std::string> Viewer::create(const std::optional<std::string>& path) {
+  // The style can be chosen only before the first window of the process.
+  static const bool style_set = [] {
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    return true;
+  }();
+  (void)style_set;
+  std::unique_ptr<Viewer> viewer(new Viewer);
+  viewer->engine_ = std::make_unique<QQmlApplicationEngine>();
+  viewer->engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  QStringList errors;
+  QObject::connect(viewer->engine_.get(), &QQmlApplicationEngine::warnings, viewer->engine_.get(),
+                   [&errors](const QList<QQmlError>& warnings) {
+                     for (const QQmlError& warning : warnings) errors << warning.toString();
+                   });
+  viewer->engine_->loadData("import Pagix\nMainWindow { visible: false }");
+  const QList<QObject*> roots = viewer->engine_->rootObjects();
+  viewer->window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+  if (!viewer->window_) {
+    return (errors.isEmpty() ? QStringLiteral("the main window could not be created") : errors.join('\n'))
+        .toStdString();
+  }
+
+  auto [event_sender, event_receiver] = pdf::make_event_channel();
+  pdf::PdfClient client = pdf::start_pdf_worker(std::move(event_sender));
+  viewer->controller_ = std::make_unique<Controller>(
+      *viewer->engine_, *viewer->window_, std::make_unique<PdfClientPort>(std::move(client)),
+      std::move(event_receiver));
+  if (path) viewer->controller_->open_path(*path);
+  return viewer;
+}
+
+Viewer::~Viewer() { shut_down(); }
+
+void Viewer::shut_down() {
+  if (window_) window_->hide();
+  if (controller_) controller_->stop_polling();
+  controller_.reset();
+  engine_.reset();
+  window_ = nullptr;
+}
+
+std::optional<std::string> run_app(int& argc, char** argv, const std::optional<std::string>& path) {
+  if (std::getenv("PAGIX_SOFTWARE_RENDERING") != nullptr) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Drawing in software needs no OpenGL driver in the process at all.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+  }
+  QGuiApplication application(argc, argv);
+  auto created = Viewer::create(path);
+  if (auto* error = std::get_if<std::string>(&created)) return *error;
+  std::unique_ptr<Viewer> viewer = std::move(std::get<std::unique_ptr<Viewer>>(created));
+  viewer->window().show();
+  QGuiApplication::exec();
+  viewer->shut_down();
+  return std::nullopt;
+}
+
+}  // namespace pagix::app

@@ -1,0 +1,139 @@
+#include "app/view_texts.h"
+
+#include <algorithm>
+
+#include "app/spread_layout.h"
+
+namespace pagix::app {
+
+std::string status_line(uint32_t page_count, uint32_t current_page, uint32_t pages_per_view, bool busy) {
+  const SpreadRange spread = spread_range(page_count, current_page, pages_per_view);
+  std::string label;
+  if (uint64_t{spread.end} == uint64_t{spread.first} + 1) {
+    label = std::to_string(spread.end);
+  } else {
+    label = std::to_string(uint64_t{spread.first} + 1) + "\u2013" + std::to_string(spread.end);
+  }
+  return label + " / " + std::to_string(page_count) + " 페이지 \u00b7 " + std::to_string(pages_per_view) +
+         "장 보기 \u00b7 " + (busy ? "렌더링 중" : "내 PC에서 열람 중");
+}
+
+std::string search_status_text(const std::string& query, std::size_t hit_count, std::optional<std::size_t> current_hit,
+                               bool search_done) {
+  if (query.empty()) return {};
+  if (hit_count == 0) return search_done ? "결과 없음" : "검색 중\u2026";
+  const uint64_t shown = current_hit ? uint64_t{*current_hit} + 1 : 1;
+  std::string text = std::to_string(shown) + " / " + std::to_string(hit_count);
+  if (!search_done) text += " \u00b7 검색 중";
+  return text;
+}
+
+namespace {
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Decodes the code point at `pos`; an invalid or truncated sequence counts as one byte
+// that is not white space, so malformed text is never cut into.
+char32_t decode_at(const std::string& text, std::size_t pos, std::size_t& length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(pos);
+  std::size_t count;
+  char32_t value;
+  if (lead < 0x80) {
+    length = 1;
+    return lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    count = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    count = 3;
+    value = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    count = 4;
+    value = lead & 0x07;
+  } else {
+    length = 1;
+    return 0xFFFD;
+  }
+  if (pos + count > text.size()) {
+    length = 1;
+    return 0xFFFD;
+  }
+  for (std::size_t i = 1; i < count; ++i) {
+    const unsigned char next = byte(pos + i);
+    if ((next & 0xC0) != 0x80) {
+      length = 1;
+      return 0xFFFD;
+    }
+    value = (value << 6) | (next & 0x3F);
+  }
+  length = count;
+  return value;
+}
+
+}  // namespace
+
+std::string trim_query(const std::string& text) {
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t length = 1;
+    const char32_t c = decode_at(text, pos, length);
+    if (!is_white_space(c)) {
+      begin = std::min(begin, pos);
+      end = pos + length;
+    }
+    pos += length;
+  }
+  return begin < end ? text.substr(begin, end - begin) : std::string();
+}
+
+UnitBox rotate_hit_rect(const pdf::UnitRect& rect, uint16_t rotation) {
+  const float l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
+  float left = l, top = t, right = r, bottom = b;
+  switch (rotation % 360) {
+    case 90:
+      left = 1 - b, top = l, right = 1 - t, bottom = r;
+      break;
+    case 180:
+      left = 1 - r, top = 1 - b, right = 1 - l, bottom = 1 - t;
+      break;
+    case 270:
+      left = t, top = 1 - r, right = b, bottom = 1 - l;
+      break;
+    default:
+      break;
+  }
+  return {left, top, right - left, bottom - top};
+}
+
+std::vector<uint64_t> select_chars(const std::vector<pdf::CharBox>& chars, float start_x, float start_y, float x,
+                                   float y) {
+  const float px = std::clamp(x, 0.0f, 1.0f);
+  const float py = std::clamp(y, 0.0f, 1.0f);
+  const float lo_x = std::min(start_x, px), hi_x = std::max(start_x, px);
+  const float lo_y = std::min(start_y, py), hi_y = std::max(start_y, py);
+  std::vector<uint64_t> selected;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const pdf::CharBox& box = chars[i];
+    if (hi_x > box.left && lo_x < box.right && lo_y < box.bottom && hi_y > box.top) selected.push_back(i);
+  }
+  return selected;
+}
+
+std::string selection_text(const std::vector<pdf::CharBox>& chars, const std::vector<uint64_t>& selected) {
+  std::string text;
+  std::optional<uint64_t> previous;
+  for (const uint64_t index : selected) {
+    if (index >= chars.size()) continue;
+    if (previous && index > *previous + 1) text += '\n';
+    text += chars[index].text;
+    previous = index;
+  }
+  return text;
+}
+
+}  // namespace pagix::app

@@ -1,0 +1,188 @@
+// The real window, controller and worker with the real engine, offscreen: documents open,
+// pages and thumbnails arrive, bad files give their message, a protected file asks for its
+// password, and shutting down never waits for the worker.
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/controller.h"
+#include "app/run_app.h"
+#include "test_documents.h"
+
+using pagix::app::Viewer;
+
+namespace {
+
+constexpr int WAIT_MS = 20000;
+
+std::unique_ptr<Viewer> start(const std::optional<std::string>& path) {
+  auto created = Viewer::create(path);
+  if (auto* error = std::get_if<std::string>(&created)) qFatal("viewer: %s", error->c_str());
+  return std::move(std::get<std::unique_ptr<Viewer>>(created));
+}
+
+QAbstractItemModel* model(Viewer& viewer, const char* name) {
+  return qobject_cast<QAbstractItemModel*>(viewer.window().property(name).value<QObject*>());
+}
+
+QVariant role(QAbstractItemModel* m, int row, const char* name) {
+  if (!m || row >= m->rowCount()) return {};
+  return m->data(m->index(row, 0), m->roleNames().key(name));
+}
+
+void open(Viewer& viewer, const QString& path) {
+  viewer.controller().open_path(QFile::encodeName(path).toStdString());
+}
+
+}  // namespace
+
+class ViewerTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir;
+  QString sample;
+  QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir.isValid());
+    sample = path("sample.pdf");
+    QVERIFY(pagix::testdocs::write_sample_pdf(sample.toStdString()));
+  }
+
+  void opensTheFirstPageAndFillsTheThumbnails() {
+    auto viewer = start(sample.toStdString());
+    QQuickWindow& window = viewer->window();
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.property("hasDocument").toBool(), WAIT_MS);
+    QCOMPARE(window.title(), QStringLiteral("sample.pdf — Pagix Viewer"));
+    QCOMPARE(window.property("pageCount").toInt(), 4);
+    QCOMPARE(window.property("appVersion").toString(), QStringLiteral("0.1.0"));
+
+    QAbstractItemModel* pages = model(*viewer, "pages");
+    QTRY_VERIFY_WITH_TIMEOUT(!role(pages, 0, "image").value<QImage>().isNull(), WAIT_MS);
+    const QImage image = role(pages, 0, "image").value<QImage>();
+    QCOMPARE(role(pages, 0, "loading").toBool(), false);
+    QCOMPARE(role(pages, 0, "pageNumber").toInt(), 1);
+    // Rendered for the screen's pixels at the width the page is shown.
+    const double shown = role(pages, 0, "width").toDouble();
+    QVERIFY(image.width() >= qRound(shown * window.devicePixelRatio()) - 1);
+    // Page 0 carries a pure red rectangle from (300, 500) to (420, 590) of its 595 x 842 points.
+    const QColor red = image.pixelColor(int(image.width() * 360.0 / 595), int(image.height() * 545.0 / 842));
+    QVERIFY2(red.red() > 200 && red.green() < 60 && red.blue() < 60, qPrintable(red.name()));
+    QTRY_COMPARE_WITH_TIMEOUT(window.property("busy").toBool(), false, WAIT_MS);
+    QCOMPARE(window.property("statusText").toString(), QStringLiteral("1 / 4 페이지 · 1장 보기 · 내 PC에서 열람 중"));
+
+    QAbstractItemModel* thumbnails = model(*viewer, "thumbnails");
+    QCOMPARE(thumbnails->rowCount(), 4);
+    for (int row = 0; row < 4; ++row)
+      QTRY_VERIFY_WITH_TIMEOUT(!role(thumbnails, row, "image").value<QImage>().isNull(), WAIT_MS);
+    QVERIFY(role(thumbnails, 0, "current").toBool());
+
+    // A search highlights its hit on the page it moves to.
+    QMetaObject::invokeMethod(&window, "submitSearch", Q_ARG(QString, QStringLiteral("again")));
+    QTRY_COMPARE_WITH_TIMEOUT(window.property("searchStatus").toString(), QStringLiteral("1 / 1"), WAIT_MS);
+    QCOMPARE(window.property("currentPage").toInt(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(role(pages, 0, "pageNumber").toInt(), 4, WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!role(pages, 0, "highlights").toList().isEmpty(), WAIT_MS);
+    for (const QVariant& highlight : role(pages, 0, "highlights").toList())
+      QVERIFY(highlight.toMap().value("active").toBool());
+  }
+
+  void badFilesGiveTheirMessageAndLeaveTheViewerUsable_data() {
+    QTest::addColumn<QString>("file");
+    const QByteArray whole = QByteArray::fromStdString(pagix::testdocs::read_file(sample.toStdString()));
+    auto write = [&](const char* name, const QByteArray& bytes) {
+      QFile f(path(name));
+      f.open(QIODevice::WriteOnly);
+      f.write(bytes);
+      return path(name);
+    };
+    QTest::newRow("garbage") << write("garbage.pdf", QByteArray("this is not a PDF at all\n").repeated(20));
+    QTest::newRow("truncated") << write("truncated.pdf", whole.left(whole.size() / 3));
+    QTest::newRow("empty") << write("empty.pdf", {});
+    QTest::newRow("not pdf") << write("notes.txt", whole);
+    QTest::newRow("zero pages") << write("zero.pdf", QByteArray::fromStdString(pagix::testdocs::zero_page_pdf()));
+    QDir(dir.path()).mkdir("folder.pdf");
+    QTest::newRow("folder") << path("folder.pdf");
+    QTest::newRow("missing") << path("missing.pdf");
+    ::mkfifo(path("x.pdf").toLocal8Bit().constData(), 0600);
+    QTest::newRow("fifo") << path("x.pdf");
+  }
+
+  void badFilesGiveTheirMessageAndLeaveTheViewerUsable() {
+    QFETCH(QString, file);
+    auto viewer = start(std::nullopt);
+    QQuickWindow& window = viewer->window();
+    open(*viewer, file);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.property("errorText").toString().isEmpty(), WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(window.property("busy").toBool(), false, WAIT_MS);
+    QCOMPARE(window.property("hasDocument").toBool(), false);
+    QCOMPARE(window.property("statusText").toString(),
+             QStringLiteral("문서를 처리하지 못했습니다. 다시 열거나 다른 문서를 선택하세요."));
+    open(*viewer, sample);
+    QTRY_VERIFY_WITH_TIMEOUT(window.property("hasDocument").toBool(), WAIT_MS);
+    QCOMPARE(window.property("errorText").toString(), QString());
+  }
+
+  void protectedDocumentAsksForItsPassword() {
+    const QString locked = path("locked.pdf");
+    QCOMPARE(QProcess::execute("qpdf", {"--encrypt", "pagix-user", "pagix-owner", "256", "--", sample, locked}), 0);
+    auto viewer = start(locked.toStdString());
+    QQuickWindow& window = viewer->window();
+    QTRY_VERIFY_WITH_TIMEOUT(window.property("passwordDialogVisible").toBool(), WAIT_MS);
+    QCOMPARE(window.property("statusText").toString(), QStringLiteral("문서 비밀번호를 입력하세요."));
+    QCOMPARE(window.property("busy").toBool(), false);
+
+    QMetaObject::invokeMethod(&window, "submitPassword", Q_ARG(QString, QStringLiteral("wrong")));
+    QTRY_COMPARE_WITH_TIMEOUT(window.property("passwordDialogVisible").toBool(), false, WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(window.property("passwordDialogVisible").toBool(), WAIT_MS);
+
+    QMetaObject::invokeMethod(&window, "cancelPassword");
+    QTRY_COMPARE_WITH_TIMEOUT(window.property("statusText").toString(), QStringLiteral("문서 열기를 취소했습니다."),
+                              WAIT_MS);
+    QCOMPARE(window.property("passwordDialogVisible").toBool(), false);
+
+    QMetaObject::invokeMethod(&window, "submitPassword", Q_ARG(QString, QStringLiteral("pagix-user")));
+    QTRY_VERIFY_WITH_TIMEOUT(window.property("hasDocument").toBool(), WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!role(model(*viewer, "pages"), 0, "image").value<QImage>().isNull(), WAIT_MS);
+  }
+
+  void shutsDownWithoutWaitingForALongSearchOrARender() {
+    const QString big = path("big.pdf");
+    QVERIFY(pagix::testdocs::write_text_pages_pdf(big.toStdString(), 300));
+    auto viewer = start(big.toStdString());
+    QQuickWindow& window = viewer->window();
+    QTRY_VERIFY_WITH_TIMEOUT(window.property("hasDocument").toBool(), WAIT_MS);
+    QMetaObject::invokeMethod(&window, "submitSearch", Q_ARG(QString, QStringLiteral("e")));
+    QMetaObject::invokeMethod(&window, "zoomIn");
+    QTRY_VERIFY_WITH_TIMEOUT(window.property("searchStatus").toString().endsWith(QStringLiteral("검색 중")), WAIT_MS);
+    QVERIFY(viewer->controller().app().render_in_flight() || !viewer->controller().app().pending_renders().empty() ||
+            !viewer->controller().app().search_done());
+    window.close();
+    viewer->shut_down();  // returns while the worker is still searching
+    viewer.reset();
+  }
+};
+
+// A worker may still be searching when the tests end: leave without static destructors, as
+// the program does.
+int main(int argc, char** argv) {
+  QGuiApplication application(argc, argv);
+  ViewerTest test;
+  const int status = QTest::qExec(&test, argc, argv);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(status);
+}
+#include "viewer_test.moc"
