@@ -342,6 +342,9 @@ TestCase {
     }
     function test_button_tooltips_show_after_rest_and_hide_on_leave(data) {
         var win = openDialog()
+        // Away from the field: the icon button counts its delay again on every repaint
+        // under the pointer, and the field's blinking caret repaints all the time.
+        mouseClick(win.contentItem, 5, 5)
         var button = find(win.contentItem, data.button)
         var tip = findChild(button, "tooltipPopup")
         mouseMove(button, 20, 16)
