@@ -15,7 +15,7 @@ class Setup : public QObject {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // Installed before any test runs, so no test can start a browser.
     urls_ = new UrlRecorder(this);
-    AccessibilityProbe::activate();
+    AccessibleTree::activate();
   }
   void cleanupTestCase() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
@@ -23,13 +23,13 @@ class Setup : public QObject {
   }
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    qmlRegisterSingletonInstance("PagixTest", 1, 0, "AccessibilityProbe", &probe_);
+    qmlRegisterSingletonInstance("PagixTest", 1, 0, "AccessibleTree", &probe_);
     qmlRegisterSingletonInstance("PagixTest", 1, 0, "UrlRecorder", urls_);
     qmlRegisterSingletonInstance("PagixTest", 1, 0, "ClipboardProbe", &clipboard_);
   }
 
  private:
-  AccessibilityProbe probe_;
+  AccessibleTree probe_;
   ClipboardProbe clipboard_;
   UrlRecorder* urls_ = nullptr;
 };

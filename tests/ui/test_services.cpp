@@ -40,7 +40,7 @@ void collect(QAccessibleInterface* iface, QVariantList& rows, int depth) {
 
 }  // namespace
 
-QVariantList AccessibilityProbe::elements(QObject* root) const {
+QVariantList AccessibleTree::elements(QObject* root) const {
   QObject* start = root;
   if (auto* item = qobject_cast<QQuickItem*>(root); item && item->window() && item == item->window()->contentItem())
     start = item->window();
@@ -49,7 +49,7 @@ QVariantList AccessibilityProbe::elements(QObject* root) const {
   return rows;
 }
 
-QStringList AccessibilityProbe::strings(QObject* root) const {
+QStringList AccessibleTree::strings(QObject* root) const {
   QStringList out;
   for (const QVariant& row : elements(root)) {
     const QVariantMap map = row.toMap();
@@ -59,9 +59,9 @@ QStringList AccessibilityProbe::strings(QObject* root) const {
   return out;
 }
 
-AccessibilityProbe::AccessibilityProbe(QObject* parent) : QObject(parent) {}
+AccessibleTree::AccessibleTree(QObject* parent) : QObject(parent) {}
 
-void AccessibilityProbe::activate() {
+void AccessibleTree::activate() {
   // Qt Quick fills in its accessibility state (names, roles of controls) only once a
   // client is active.
   QAccessible::setActive(true);

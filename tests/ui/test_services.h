@@ -7,10 +7,10 @@
 
 // Reads what an accessibility client would read: every accessible element under an
 // item or a window, through Qt's accessibility interface rather than the QML side.
-class AccessibilityProbe : public QObject {
+class AccessibleTree : public QObject {
   Q_OBJECT
  public:
-  explicit AccessibilityProbe(QObject* parent = nullptr);
+  explicit AccessibleTree(QObject* parent = nullptr);
   // Acts as an accessibility client from now on.
   static void activate();
 
