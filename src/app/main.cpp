@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include "app/run_app.h"
+#include "main_window/accessibility.h"
 
 int main(int argc, char* argv[]) {
+  pagix::installAccessibilityFactory();
   std::optional<std::string> path;
   if (argc > 1) path = argv[1];
   const std::optional<std::string> error = pagix::app::run_app(argc, argv, path);

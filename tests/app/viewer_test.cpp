@@ -158,6 +158,33 @@ class ViewerTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!role(model(*viewer, "pages"), 0, "image").value<QImage>().isNull(), WAIT_MS);
   }
 
+  void fileDialogOpensOnlyWhatWasChosen() {
+    auto viewer = start(std::nullopt);
+    QQuickWindow& window = viewer->window();
+    window.show();
+    const QString status = window.property("statusText").toString();
+    auto dialog = [&]() -> QObject* {
+      for (QObject* child : viewer->controller().children())
+        if (child->metaObject()->indexOfProperty("nameFilters") >= 0) return child;
+      return nullptr;
+    };
+    QMetaObject::invokeMethod(&window, "openFile");
+    QTRY_VERIFY(dialog());
+    QCOMPARE(dialog()->property("nameFilters").toStringList(), QStringList{QStringLiteral("PDF 문서 (*.pdf)")});
+    QMetaObject::invokeMethod(dialog(), "reject");
+    QTRY_VERIFY(!dialog());
+    QCOMPARE(window.property("statusText").toString(), status);
+    QCOMPARE(window.property("busy").toBool(), false);
+
+    QMetaObject::invokeMethod(&window, "openFile");
+    QTRY_VERIFY(dialog());
+    // What the dialog reports when the user picks a file and presses its open button.
+    dialog()->setProperty("selectedFile", QUrl::fromLocalFile(sample));
+    QMetaObject::invokeMethod(dialog(), "accepted");
+    QTRY_VERIFY_WITH_TIMEOUT(window.property("hasDocument").toBool(), WAIT_MS);
+    QCOMPARE(window.property("documentTitle").toString(), QStringLiteral("sample.pdf"));
+  }
+
   void shutsDownWithoutWaitingForALongSearchOrARender() {
     const QString big = path("big.pdf");
     QVERIFY(pagix::testdocs::write_text_pages_pdf(big.toStdString(), 300));

@@ -3,25 +3,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
-#include <QVariantList>
-
-// Reads what an accessibility client would read: every accessible element under an
-// item or a window, through Qt's accessibility interface rather than the QML side.
-class AccessibleTree : public QObject {
-  Q_OBJECT
- public:
-  explicit AccessibleTree(QObject* parent = nullptr);
-  // Acts as an accessibility client from now on.
-  static void activate();
-
-  // One row per accessible element under `root` (the root included): role (int),
-  // name, value, description, help, the text interface's whole text and its length
-  // (-1 without one), the value interface's current value, the passwordEdit, focused
-  // and disabled states and the object's objectName.
-  Q_INVOKABLE QVariantList elements(QObject* root) const;
-  // Every string of those rows, for "does anything expose X" checks.
-  Q_INVOKABLE QStringList strings(QObject* root) const;
-};
 
 // The application clipboard, both its ordinary and (where the platform has one) its
 // selection buffer, for checks of what a control put there.

@@ -102,7 +102,7 @@ TestCase {
 
     function test_accessible_elements() {
         var win = openDialog()
-        var rows = AccessibleTree.elements(win)
+        var rows = AccessibilityProbe.elements(win)
         var wanted = [
             ["aboutTitle", Accessible.StaticText, "Pagix Viewer  0.1.0"],
             ["aboutSubtitle", Accessible.StaticText, "C++ + Qt Quick + PDFium\n로컬 PDF 뷰어"],

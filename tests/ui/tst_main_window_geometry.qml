@@ -120,14 +120,15 @@ TestCase {
         }
     }
 
-    // Icon x inside its button: every button lays its content out in 32 px, so the
-    // wider rail and open buttons keep their icons 6 px from the left edge too.
+    // Icon x inside its button: a lone icon is centred, 12 px from the left edge of the
+    // 44 px rail buttons. The toolbar's open-file button still lays its content out in
+    // 32 px (its 6 becomes 10 once the toolbar drops that setting).
     function test_icon_places_data() {
         return [
-            { tag: "thumbnail toggle", button: "thumbnailToggleButton", x: 6, y: 10 },
-            { tag: "search toggle", button: "searchToggleButton", x: 6, y: 10 },
-            { tag: "theme toggle", button: "themeToggleButton", x: 6, y: 10 },
-            { tag: "about", button: "aboutButton", x: 6, y: 10 },
+            { tag: "thumbnail toggle", button: "thumbnailToggleButton", x: 12, y: 10 },
+            { tag: "search toggle", button: "searchToggleButton", x: 12, y: 10 },
+            { tag: "theme toggle", button: "themeToggleButton", x: 12, y: 10 },
+            { tag: "about", button: "aboutButton", x: 12, y: 10 },
             { tag: "run search", button: "runSearchButton", x: 6, y: 6 },
             { tag: "open file", button: "openFileButton", x: 6, y: 6 },
             { tag: "zoom in", button: "zoomInButton", x: 6, y: 6 }

@@ -150,7 +150,7 @@ TestCase {
         compare(find(win.contentItem, "passwordTitle").text, "암호가 필요한 문서입니다.")
         compare(find(win.contentItem, "passwordNote").text, "비밀번호는 저장하지 않습니다.")
         compare(find(win.contentItem, "passwordField").placeholderText, "문서 비밀번호")
-        var rows = AccessibleTree.elements(win)
+        var rows = AccessibilityProbe.elements(win)
         var wanted = [
             ["passwordCard", Accessible.Grouping, "PDF 문서 비밀번호"],
             ["passwordTitle", Accessible.StaticText, "암호가 필요한 문서입니다."],
@@ -192,11 +192,11 @@ TestCase {
         var win = openDialog()
         typeText(dummyPassword)
         compare(find(win.contentItem, "passwordField").text, dummyPassword)
-        var strings = AccessibleTree.strings(win)
+        var strings = AccessibilityProbe.strings(win)
         verify(strings.length > 0)
         for (var i = 0; i < strings.length; ++i)
             verify(strings[i].indexOf(dummyPassword) < 0 && strings[i].indexOf("Geheim") < 0, strings[i])
-        var field = AccessibleTree.elements(win).find(function (r) { return r.objectName === "passwordField" })
+        var field = AccessibilityProbe.elements(win).find(function (r) { return r.objectName === "passwordField" })
         compare(field.value, "")
         compare(field.text, "")
         compare(field.textLength, -1)

@@ -1,8 +1,10 @@
 import QtQuick
 import Pagix
 
-// The failure message above the content row. Minimal stand-in until the document area
-// is built: a 10 px padded row of the message and a 32 px close button.
+// The current failure message above the content row: the message on the left, word-
+// wrapped and clipped, and a close button at the top right. The banner grows with its
+// text; the window keeps it at least 49 high. Closing only asks: the banner goes away
+// when the message is emptied.
 Rectangle {
     id: root
 
@@ -11,27 +13,43 @@ Rectangle {
 
     signal dismiss()
 
-    implicitHeight: Math.max(message.implicitHeight, 32) + 20
-    radius: 14
-    color: darkMode ? "#4A2B33" : "#FDECEC"
+    // 64 = 10 + 32 + 12 + 10: the paddings, the button and the gap beside it.
+    implicitWidth: message.implicitWidth + 64
+    implicitHeight: Math.max(message.contentHeight, 32) + 20
+    radius: 16
+    border.width: 0
+    color: darkMode ? "#493C4B" : "#F8ECE9"
+    Accessible.ignored: true
 
     Text {
         id: message
+        objectName: "errorBannerMessage"
         x: 10; y: 10
-        width: Math.max(0, root.width - 20 - 12 - 32)
-        height: root.height - 20
+        width: Math.max(0, root.width - 64)
+        height: Math.max(0, root.height - 20)
         text: root.text
         textFormat: Text.PlainText
-        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: root.darkMode ? "#F2D8DD" : "#804748"
+        horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
-        color: root.darkMode ? "#F5C6CC" : "#8A2330"
+        wrapMode: Text.WordWrap
+        elide: Text.ElideNone
+        clip: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: root.text
     }
+
     IconButton {
+        id: closeButton
         objectName: "errorBannerCloseButton"
-        x: root.width - 10 - 32; y: (root.height - 32) / 2
+        x: root.width - 42; y: 10
         width: 32; height: 32
+        cornerRadius: 12
+        contentPadding: 4
+        darkMode: root.darkMode
         icon: "qrc:/qt/qml/Pagix/icons/close.svg"
-        tooltip: "닫기"
+        tooltip: "오류 메시지 닫기"
         onClicked: root.dismiss()
     }
 }

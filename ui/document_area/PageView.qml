@@ -1,19 +1,24 @@
 import QtQuick
+import Pagix
 
-// One page of the visible spread. Minimal stand-in until the document area is built:
-// it shows the page's place and its loading state and reports the selection press.
-Item {
+// One page of the visible spread, placed by the window from its row: the rendered
+// picture on a white page, the loading text until the picture arrives, the search hits
+// and the text selection over it, and a focus frame. Pointer input on the page drives the
+// text selection; positions leave as fractions of the page's width and height.
+Rectangle {
     id: root
 
     property int pageNumber: 0
     property var image
     property bool loading: true
     property bool current: false
+    // Highlight rows: a model or a JS array of {x, y, width, height, active}.
     property var highlights
     property int pagesPerView: 1
     property bool darkMode: false
-    // True from the press that starts a text selection until that press ends.
+    // True from a left press on the page until the next release or cancel.
     property bool selectionDragging: false
+    readonly property bool keyFocused: keyArea.activeFocus
 
     signal selectionStart(int page, real x, real y)
     signal selectionDrag(int page, real x, real y)
@@ -22,25 +27,105 @@ Item {
     // The page wants keyboard focus back on the window's key scope.
     signal focusKeyScopeRequested()
 
+    // Pages stay white in both themes.
+    color: "#FFFFFF"
+    implicitWidth: picture.implicitWidth
+    implicitHeight: picture.implicitWidth > 0 ? picture.implicitHeight * width / picture.implicitWidth : 0
+
     Accessible.role: Accessible.Button
-    Accessible.name: String(root.pageNumber)
+    Accessible.name: "PDF " + root.pageNumber + "페이지"
+    // The key area inside holds the focus; clients see it on the page.
+    Accessible.focused: keyArea.activeFocus
+    Accessible.onPressAction: {
+        keyArea.forceActiveFocus(Qt.OtherFocusReason)
+        root.goToPage(root.pageNumber)
+    }
+
+    RgbaImage {
+        id: picture
+        objectName: "pagePicture"
+        anchors.fill: parent
+        image: root.image
+    }
+
+    PagePlaceholder {
+        active: root.loading
+        pageNumber: root.pageNumber
+    }
+
+    Repeater {
+        model: root.highlights
+        delegate: PageHighlight {
+            required property var model
+            // A JS array hands each entry over as modelData, a list model as roles.
+            readonly property var entry: model.modelData !== undefined ? model.modelData : model
+            pageWidth: root.width
+            pageHeight: root.height
+            fractionX: entry.x
+            fractionY: entry.y
+            fractionWidth: entry.width
+            fractionHeight: entry.height
+            active: entry.active
+        }
+    }
 
     Rectangle {
+        objectName: "pageFocusFrame"
         anchors.fill: parent
-        color: root.loading ? (root.darkMode ? "#2B374A" : "#EEF2F4") : "#FFFFFF"
-        border.width: root.current && root.pagesPerView >= 2 ? 2 : 0
-        border.color: root.darkMode ? "#AFA8D3" : "#8B83B6"
+        color: "transparent"
+        radius: 0
+        border.color: root.darkMode ? "#B8ADE3" : "#9182BF"
+        border.width: keyArea.activeFocus || (root.pagesPerView >= 2 && root.current) ? 2 : 0
+    }
+
+    Item {
+        id: keyArea
+        objectName: "pageKeyArea"
+        anchors.fill: parent
+        activeFocusOnTab: true
+        Accessible.ignored: true
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                event.accepted = true
+                root.goToPage(root.pageNumber)
+            } else {
+                event.accepted = false
+            }
+        }
     }
 
     MouseArea {
+        id: pointer
+        objectName: "pagePointerArea"
         anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        cursorShape: Qt.IBeamCursor
+        // A selection drag must not turn into a flick of the page area.
+        preventStealing: true
+        property bool leftHeld: false
+
         onPressed: (mouse) => {
+            if (mouse.button !== Qt.LeftButton) return
+            leftHeld = true
             root.focusKeyScopeRequested()
             root.selectionDragging = true
-            root.selectionStart(root.pageNumber, mouse.x, mouse.y)
+            root.selectionStart(root.pageNumber, mouse.x / root.width, mouse.y / root.height)
         }
-        onPositionChanged: (mouse) => { if (pressed) root.selectionDrag(root.pageNumber, mouse.x, mouse.y) }
-        onReleased: root.selectionDragging = false
-        onCanceled: root.selectionDragging = false
+        onPositionChanged: (mouse) => {
+            if (leftHeld) root.selectionDrag(root.pageNumber, mouse.x / root.width, mouse.y / root.height)
+        }
+        onReleased: (mouse) => {
+            if (mouse.button === Qt.LeftButton) leftHeld = false
+            root.endPress()
+        }
+        onCanceled: {
+            leftHeld = false
+            root.endPress()
+        }
+    }
+
+    function endPress() {
+        root.clearSelection()
+        root.selectionDragging = false
     }
 }

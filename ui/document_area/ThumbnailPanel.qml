@@ -1,26 +1,76 @@
 import QtQuick
+import QtQuick.Controls
+import Pagix
 
-// The thumbnail column beside the document frame. Minimal stand-in until the document
-// area is built: the shell only needs its width and its callback.
-Rectangle {
+// The thumbnail column at the left of the document area: a header with the page count
+// and a scrolling stack of page cards, one per row of `thumbnails`. The list only ever
+// moves when the user scrolls it; a new panel starts at the top.
+Item {
     id: root
 
     property int pageCount: 0
+    // Thumbnail rows: image, pageNumber (1-based), current; a model or a JS array.
     property var thumbnails
     property bool darkMode: false
+    readonly property real listWidth: 150
 
     signal thumbnailClicked(int page)
+    // A card that held the keyboard focus went away with its row.
+    signal cardFocusDropped()
 
     implicitWidth: 150
-    radius: 18
-    color: darkMode ? "#293547" : "#FFFFFF"
+    implicitHeight: 87
+    width: 150
 
     Text {
-        x: 10; y: 10; width: parent.width - 20; height: 27
-        text: root.pageCount + " 페이지"
+        id: header
+        objectName: "thumbnailHeader"
+        x: 0; y: 0; width: 150; height: 27
+        text: "페이지  ·  " + root.pageCount
         textFormat: Text.PlainText
-        verticalAlignment: Text.AlignVCenter
         font.pixelSize: 12
         color: root.darkMode ? "#A9B6CB" : "#6D7B82"
+        horizontalAlignment: Text.AlignLeft
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.NoWrap
+        elide: Text.ElideNone
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    Flickable {
+        id: list
+        objectName: "thumbnailList"
+        x: 0; y: 37
+        width: 150
+        height: Math.max(50, root.height - 37)
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
+        contentWidth: 150
+        contentHeight: Math.max(height, stack.height)
+        ScrollBar.vertical: ScrollBar { objectName: "thumbnailScrollBar"; policy: ScrollBar.AsNeeded }
+        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        Column {
+            id: stack
+            objectName: "thumbnailStack"
+            width: 150
+            spacing: 11
+            Repeater {
+                model: root.thumbnails
+                onItemRemoved: (index, item) => { if (item.keyFocused) root.cardFocusDropped() }
+                delegate: ThumbnailItem {
+                    required property var model
+                    readonly property var row: model.modelData !== undefined ? model.modelData : model
+                    listWidth: root.listWidth
+                    image: row.image
+                    pageNumber: row.pageNumber
+                    current: row.current
+                    darkMode: root.darkMode
+                    onClicked: (page) => root.thumbnailClicked(page)
+                }
+            }
+        }
     }
 }

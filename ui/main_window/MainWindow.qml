@@ -126,6 +126,24 @@ Window {
     // ---- Reactions -------------------------------------------------------------------
     function returnFocusToKeyScope() { focusKeyScope.forceActiveFocus(Qt.OtherFocusReason) }
 
+    // Focus never falls out of the window. A focused control that is disabled leaves Qt's
+    // focus on the root item, one that is destroyed on its empty Loader, one that is hidden
+    // keeps it where no key can be seen: the key scope takes it, so the shortcuts and Tab
+    // go on working. (A dialog is a focus scope of its own: what falls out there stays in it.)
+    onActiveFocusItemChanged: keepFocusInWindow()
+    Connections {
+        target: root.activeFocusItem
+        ignoreUnknownSignals: true
+        function onVisibleChanged() { root.keepFocusInWindow() }
+    }
+    function keepFocusInWindow() {
+        if (!root.active) return
+        var item = root.activeFocusItem
+        if (item === null || item === root.contentItem || !item.visible || !item.enabled
+                || (item instanceof Loader && (!item.active || item.item === null)))
+            returnFocusToKeyScope()
+    }
+
     onPointerNearToolbarChanged: if (pointerNearToolbar && !selectionDragging) toolbarRevealed = true
     onToolbarInUseChanged: if (toolbarInUse) toolbarRevealed = true
     onSelectionDraggingChanged: if (!selectionDragging && pointerNearToolbar) toolbarRevealed = true
@@ -190,6 +208,8 @@ Window {
         objectName: "focusKeyScope"
         anchors.fill: parent
         focus: true
+        // A Tab stop of its own: Tab from the last control comes back here.
+        activeFocusOnTab: true
         // Shortcuts stay off while a dialog is shown.
         readonly property bool shortcutsEnabled: !root.passwordDialogVisible && !root.aboutDialogVisible
 
@@ -226,7 +246,6 @@ Window {
                 objectName: "thumbnailToggleButton"
                 x: 0; y: 50; width: 44; height: 40
                 cornerRadius: 20
-                contentLength: 32
                 icon: "qrc:/qt/qml/Pagix/icons/panel.svg"
                 tooltip: "썸네일 패널 전환"
                 checked: root.thumbnailPanelVisible
@@ -237,7 +256,6 @@ Window {
                 objectName: "searchToggleButton"
                 x: 0; y: 100; width: 44; height: 40
                 cornerRadius: 20
-                contentLength: 32
                 icon: "qrc:/qt/qml/Pagix/icons/search.svg"
                 tooltip: "문서에서 검색"
                 enabled: root.hasDocument
@@ -253,7 +271,6 @@ Window {
                 objectName: "themeToggleButton"
                 x: 0; y: 150; width: 44; height: 40
                 cornerRadius: 20
-                contentLength: 32
                 icon: root.themeButtonIcon
                 tooltip: root.themeButtonLabel
                 onClicked: root.toggleTheme()
@@ -268,7 +285,6 @@ Window {
                 objectName: "aboutButton"
                 x: 0; y: Math.max(210, leftRail.height - 40); width: 44; height: 40
                 cornerRadius: 20
-                contentLength: 32
                 icon: "qrc:/qt/qml/Pagix/icons/info.svg"
                 tooltip: "앱 정보"
                 onClicked: root.aboutDialogVisible = true
@@ -315,6 +331,8 @@ Window {
                     darkMode: root.darkMode
                     onDismiss: root.dismissError()
                 }
+                // A dropped child that held the focus leaves it on this loader.
+                onActiveChanged: if (!active && root.activeFocusItem === this) root.returnFocusToKeyScope()
             }
 
             Item {
@@ -335,7 +353,9 @@ Window {
                         thumbnails: root.thumbnails
                         darkMode: root.darkMode
                         onThumbnailClicked: (page) => root.thumbnailClicked(page)
+                        onCardFocusDropped: root.returnFocusToKeyScope()
                     }
+                    onActiveChanged: if (!active && root.activeFocusItem === this) root.returnFocusToKeyScope()
                 }
 
                 Rectangle {
@@ -378,15 +398,19 @@ Window {
 
                                 Repeater {
                                     model: root.pages
+                                    // A new layout drops the page items; a focused one hands focus back.
+                                    onItemRemoved: (index, item) => { if (item.keyFocused) root.returnFocusToKeyScope() }
                                     delegate: PageView {
                                         required property var model
-                                        x: model.x; y: model.y
-                                        width: model.width; height: model.height
-                                        pageNumber: model.pageNumber
-                                        image: model.image
-                                        loading: model.loading
-                                        current: model.current
-                                        highlights: model.highlights
+                                        // A JS array hands each row over as modelData, a list model as roles.
+                                        readonly property var row: model.modelData !== undefined ? model.modelData : model
+                                        x: row.x; y: row.y
+                                        width: row.width; height: row.height
+                                        pageNumber: row.pageNumber
+                                        image: row.image
+                                        loading: row.loading
+                                        current: row.current
+                                        highlights: row.highlights
                                         pagesPerView: root.pagesPerView
                                         darkMode: root.darkMode
                                         onSelectionDraggingChanged: root.selectionDragging = selectionDragging
@@ -411,10 +435,14 @@ Window {
                         width: root.toolbarWidth
                         height: 56
                         // With a document it hides by opacity, not visibility, so that Tab
-                        // still reaches its controls and so reveals it; the blocker keeps the
-                        // pointer off it. Without one, nothing of it can take focus.
+                        // still reaches its controls and so reveals it. Hidden, it takes no
+                        // pointer input: clipped to an empty mask, no press, wheel or hover
+                        // reaches its controls, and all of them go to the page area beneath.
+                        // Without a document, nothing of it can take focus.
                         visible: root.hasDocument
                         opacity: root.toolbarVisible ? 1 : 0
+                        clip: !root.toolbarVisible
+                        containmentMask: root.toolbarVisible ? null : noPointerMask
                         darkMode: root.darkMode
                         currentPage: root.currentPage
                         pageCount: root.pageCount
@@ -434,13 +462,8 @@ Window {
                         onPageNumberEntered: (page) => root.pageNumberEntered(page)
                     }
 
-                    MouseArea {
-                        objectName: "toolbarPointerBlocker"
-                        x: toolbar.x; y: toolbar.y; width: toolbar.width; height: toolbar.height
-                        enabled: !root.toolbarVisible
-                        hoverEnabled: true
-                        acceptedButtons: Qt.AllButtons
-                    }
+                    // Contains no point: the hidden toolbar's shape.
+                    Item { id: noPointerMask; width: 0; height: 0; visible: false }
 
                     Loader {
                         id: emptyStateLoader
@@ -451,6 +474,7 @@ Window {
                             darkMode: root.darkMode
                             onOpenFile: root.openFile()
                         }
+                        onActiveChanged: if (!active && root.activeFocusItem === this) root.returnFocusToKeyScope()
                     }
                 }
             }

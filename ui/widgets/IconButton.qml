@@ -15,8 +15,7 @@ FocusScope {
     property bool checked: false
     property real cornerRadius: 12
     property real contentPadding: 4
-    // Length the content row is laid out in; the left rail lays its 44 px buttons out in
-    // 32 px, which puts their icons 6 px from the left edge.
+    // Length the content row is laid out in: the button's width, so a lone icon is centred.
     property real contentLength: width
     property bool darkMode: Window.window && Window.window.darkMode !== undefined ? Window.window.darkMode : false
     // True while keyboard focus came from a pointer click; owners may clear it before
@@ -41,8 +40,10 @@ FocusScope {
 
     Accessible.role: Accessible.Button
     Accessible.name: root.tooltip
+    // The accessibility factory offers this as the button's one action. A hidden button
+    // (in a hidden bar) neither acts nor takes the focus, like a disabled one.
     Accessible.onPressAction: {
-        if (!root.enabled) return
+        if (!root.enabled || !root.visible) return
         root.focusFromPointer = false
         root.takeFocus()
         root.clicked()

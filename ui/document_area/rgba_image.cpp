@@ -1,0 +1,65 @@
+#include "rgba_image.h"
+
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
+#include <memory>
+
+namespace {
+
+// Holds the texture for the image node below it. The node is destroyed by the scene
+// graph on its own thread, which is also where the texture has to go.
+class TextureHolderNode : public QSGNode {
+ public:
+  explicit TextureHolderNode(QSGImageNode* image) : image_(image) { appendChildNode(image); }
+
+  QSGImageNode* image() const { return image_; }
+
+  void setTexture(std::unique_ptr<QSGTexture> texture) {
+    image_->setTexture(texture.get());
+    texture_ = std::move(texture);
+  }
+
+ private:
+  QSGImageNode* image_;  // owned by this node as its child
+  std::unique_ptr<QSGTexture> texture_;
+};
+
+}  // namespace
+
+RgbaImage::RgbaImage(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+
+void RgbaImage::setImage(const QImage& image) {
+  // Shallow copies of one buffer compare equal cheaply by their cache key; a model row that
+  // is rewritten with the same image must not cost a new upload.
+  if (image.cacheKey() == image_.cacheKey()) return;
+  image_ = image;
+  textureStale_ = true;
+  // The image's pixel size is the item's natural size, for fitting it into a box.
+  setImplicitSize(image_.width(), image_.height());
+  emit imageChanged();
+  update();
+}
+
+QSGNode* RgbaImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  auto* holder = static_cast<TextureHolderNode*>(old);
+  if (image_.isNull() || width() <= 0 || height() <= 0) {
+    delete holder;
+    textureStale_ = true;
+    return nullptr;
+  }
+  if (!holder) {
+    QSGImageNode* node = window()->createImageNode();
+    node->setOwnsTexture(false);
+    node->setFiltering(QSGTexture::Linear);
+    holder = new TextureHolderNode(node);
+    textureStale_ = true;
+  }
+  if (textureStale_) {
+    holder->setTexture(std::unique_ptr<QSGTexture>(window()->createTextureFromImage(image_)));
+    holder->image()->setSourceRect(QRectF(QPointF(0, 0), image_.size()));
+    textureStale_ = false;
+  }
+  holder->image()->setRect(QRectF(0, 0, width(), height()));
+  return holder;
+}
