@@ -1,9 +1,10 @@
 // Opens a password-protected PDF in the real program on a virtual X server and answers
 // its password prompt with real key events: a wrong password first, which must bring a
-// fresh prompt, then the right one, which must open the document.
+// fresh prompt, then the right one, which must end on the first page drawn.
 //
 // The program is watched only from outside: through its window's pixels (the prompt's
-// dimmed backdrop, its white card, the focus ring of its "문서 열기" button) and its title.
+// dimmed backdrop, its white card, the focus ring of its "문서 열기" button, and the red
+// rectangle that the sample document's first page carries) and its title.
 //
 //   password_end_to_end <pagix-viewer>   (run under xvfb-run)
 
@@ -55,6 +56,7 @@ struct Look {
   bool dimmed = false;       // the window's own background under the backdrop
   bool card = false;         // the card's white top strip
   bool ring = false;         // the open button's focus ring (its right edge, half-way down)
+  int red = 0;               // pixels of the first page's red rectangle (every second one)
 };
 
 Look look(const QImage& image) {
@@ -67,6 +69,9 @@ Look look(const QImage& image) {
   out.card = near(image.pixel(cardX + 200, cardY + 8), QColor(255, 255, 255), 4) &&
              near(image.pixel(cardX + 300, cardY + 12), QColor(255, 255, 255), 4);
   out.ring = near(image.pixel(cardX + 27 + 336 - 1, cardY + 225 - 27 - 16), QColor(139, 131, 182), 40);
+  for (int y = 0; y < image.height(); y += 2)
+    for (int x = 0; x < image.width(); x += 2)
+      if (near(image.pixel(x, y), QColor(255, 0, 0), 30)) ++out.red;
   return out;
 }
 
@@ -125,7 +130,7 @@ int main(int argc, char** argv) {
   // The right one, with Enter in the field that the new prompt has focused.
   xdotool({"type", "--delay", "20", "pagix-user"});
   xdotool({"key", "Return"});
-  waitFor(window, "the prompt gone", [](const Look& l) { return !l.dimmed; });
+  waitFor(window, "the first page drawn", [](const Look& l) { return !l.dimmed && l.red > 400; });
   QDeadlineTimer opened(WAIT_MS);
   while (xdotool({"getwindowname", id}) != QStringLiteral("locked.pdf — Pagix Viewer")) {
     if (opened.hasExpired()) fail("window title: " + xdotool({"getwindowname", id}));
@@ -134,6 +139,6 @@ int main(int argc, char** argv) {
 
   viewer.kill();
   viewer.waitForFinished(WAIT_MS);
-  std::printf("PASS: a wrong password brought a fresh prompt, the right one opened the document\n");
+  std::printf("PASS: a wrong password brought a fresh prompt, the right one drew the first page\n");
   return 0;
 }
