@@ -148,7 +148,11 @@ TestCase {
         var toggles = createTemporaryObject(spyComponent, testCase, { target: win, signalName: "toggleTheme" })
         // Without a dialog the same input acts, so the checks below mean something.
         mouseWheel(flick, 100, 100, 0, -120)
+        // The wheel starts the movement at once, though it may go on over later frames.
+        verify(flick.moving || flick.contentY > 0)
         tryVerify(function () { return flick.contentY > 0 })
+        flick.cancelFlick()
+        tryVerify(function () { return !flick.moving })
         flick.contentY = 0
         mouseMove(theme, 22, 20)
         compare(String(body.color), "#eef2f4")
@@ -157,14 +161,12 @@ TestCase {
         showDialog(win, data.property)
         mouseMove(theme, 22, 20)
         compare(String(body.color), "#ffffff")
+        mouseWheel(flick, 100, 100, 0, -120)
+        verify(!flick.moving)
+        compare(flick.contentY, 0)
         // A click at the button's place: the about box closes on it, the prompt stays.
         mouseClick(theme, 22, 20)
         compare(toggles.count, 0)
-        if (data.property === "passwordDialogVisible") {
-            mouseWheel(flick, 100, 100, 0, -120)
-            wait(0)
-            compare(flick.contentY, 0)
-        }
     }
 
     function test_a_covered_button_loses_its_hover_and_tooltip_data() { return dialogProperties_data() }
