@@ -27,8 +27,11 @@ namespace {
 
 constexpr int WAIT_MS = 30000;
 
+QProcess* g_viewer = nullptr;
+
 [[noreturn]] void fail(const QString& what) {
   std::fprintf(stderr, "FAIL: %s\n", qPrintable(what));
+  if (g_viewer) g_viewer->kill();
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -99,6 +102,7 @@ int main(int argc, char** argv) {
     fail("qpdf --encrypt");
 
   QProcess viewer;
+  g_viewer = &viewer;
   viewer.setProcessChannelMode(QProcess::ForwardedChannels);
   viewer.start(QString::fromLocal8Bit(argv[1]), {locked});
   if (!viewer.waitForStarted(WAIT_MS)) fail("the viewer does not start");
