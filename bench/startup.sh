@@ -14,4 +14,4 @@ trap 'rm -rf "$work"' EXIT
 "$BUILD/bench/worker_bench" --make-fixture "$work/long.pdf" 300 >/dev/null
 python3 "$TOOL" --viewer "qpdfview --unique {file}" \
   --viewer "pagix=PAGIX_SOFTWARE_RENDERING=1 $BUILD/src/app/pagix-viewer {file}" \
-  --file "$work/one.pdf" --file "$work/long.pdf" "${@:2}"
+  --warmup-file "$work/one.pdf" --file "$work/one.pdf" --file "$work/long.pdf" "${@:2}"
