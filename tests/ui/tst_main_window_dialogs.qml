@@ -130,6 +130,12 @@ TestCase {
         keyClick("z")
         keyClick(Qt.Key_Backspace)
         compare(search.text, "q")
+        // Nor the window's shortcuts: Escape would close the search bar, Control+O open a file.
+        var opens = createTemporaryObject(spyComponent, testCase, { target: win, signalName: "openFile" })
+        keyClick(Qt.Key_O, Qt.ControlModifier)
+        keyClick(Qt.Key_Escape)
+        compare(opens.count, 0)
+        compare(win.searchVisible, true)
         // Tab goes round the dialog's own controls only.
         for (var i = 0; i < 6; ++i) {
             keyClick(Qt.Key_Tab)
