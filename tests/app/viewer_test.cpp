@@ -135,9 +135,25 @@ class ViewerTest : public QObject {
     QCOMPARE(window.property("errorText").toString(), QString());
   }
 
+  void protectedDocumentAsksForItsPassword_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("bits");
+    QTest::newRow("aes-256") << QStringLiteral("pagix-user") << QStringLiteral("256");
+    QTest::newRow("aes-256 non-ascii") << QStringLiteral("pässwört") << QStringLiteral("256");
+    QTest::newRow("rc4-128 non-ascii") << QStringLiteral("pässwört") << QStringLiteral("128");
+  }
+
   void protectedDocumentAsksForItsPassword() {
+    QFETCH(QString, password);
+    QFETCH(QString, bits);
     const QString locked = path("locked.pdf");
-    QCOMPARE(QProcess::execute("qpdf", {"--encrypt", "pagix-user", "pagix-owner", "256", "--", sample, locked}), 0);
+    QFile::remove(locked);
+    QStringList args;
+    if (bits == "128") args << "--allow-weak-crypto";
+    args << "--encrypt" << password << "pagix-owner" << bits;
+    if (bits == "128") args << "--use-aes=n";
+    args << "--" << sample << locked;
+    QCOMPARE(QProcess::execute("qpdf", args), 0);
     auto viewer = start(locked.toStdString());
     QQuickWindow& window = viewer->window();
     QTRY_VERIFY_WITH_TIMEOUT(window.property("passwordDialogVisible").toBool(), WAIT_MS);
@@ -153,7 +169,7 @@ class ViewerTest : public QObject {
                               WAIT_MS);
     QCOMPARE(window.property("passwordDialogVisible").toBool(), false);
 
-    QMetaObject::invokeMethod(&window, "submitPassword", Q_ARG(QString, QStringLiteral("pagix-user")));
+    QMetaObject::invokeMethod(&window, "submitPassword", Q_ARG(QString, password));
     QTRY_VERIFY_WITH_TIMEOUT(window.property("hasDocument").toBool(), WAIT_MS);
     QTRY_VERIFY_WITH_TIMEOUT(!role(model(*viewer, "pages"), 0, "image").value<QImage>().isNull(), WAIT_MS);
   }
