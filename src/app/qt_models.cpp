@@ -42,10 +42,6 @@ QImage image_from_rgba(const SharedPage& page) {
 
 // ---- pages ------------------------------------------------------------------------------
 
-int QtPagesModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(items_.size());
-}
-
 QHash<int, QByteArray> QtPagesModel::roleNames() const {
   return {{PageNumberRole, "pageNumber"}, {XRole, "x"},         {YRole, "y"},
           {WidthRole, "width"},           {HeightRole, "height"}, {ImageRole, "image"},
@@ -53,101 +49,54 @@ QHash<int, QByteArray> QtPagesModel::roleNames() const {
 }
 
 QVariant QtPagesModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= items_.size()) return {};
-  const Item& item = items_[static_cast<std::size_t>(index.row())];
+  const Item* item = item_at(index);
+  if (!item) return {};
   switch (role) {
-    case PageNumberRole: return item.row.page_number;
-    case XRole: return item.row.x;
-    case YRole: return item.row.y;
-    case WidthRole: return item.row.width;
-    case HeightRole: return item.row.height;
-    case ImageRole: return item.image;
-    case LoadingRole: return item.row.loading;
-    case CurrentRole: return item.row.current;
-    case HighlightsRole: return highlight_list(item.row.highlights);
+    case PageNumberRole: return item->row.page_number;
+    case XRole: return item->row.x;
+    case YRole: return item->row.y;
+    case WidthRole: return item->row.width;
+    case HeightRole: return item->row.height;
+    case ImageRole: return item->image;
+    case LoadingRole: return item->row.loading;
+    case CurrentRole: return item->row.current;
+    case HighlightsRole: return highlight_list(item->row.highlights);
     default: return {};
   }
 }
 
-void QtPagesModel::set_row(std::size_t index, PageRow row) {
-  if (index >= items_.size()) return;
-  Item& item = items_[index];
-  QList<int> roles;
-  if (row.image != item.row.image) {
-    item.image = image_from_rgba(row.image);
-    roles << ImageRole;
-  }
-  if (row.loading != item.row.loading) roles << LoadingRole;
-  if (row.current != item.row.current) roles << CurrentRole;
-  if (row.highlights != item.row.highlights) roles << HighlightsRole;
-  if (row.page_number != item.row.page_number) roles << PageNumberRole;
-  if (row.x != item.row.x) roles << XRole;
-  if (row.y != item.row.y) roles << YRole;
-  if (row.width != item.row.width) roles << WidthRole;
-  if (row.height != item.row.height) roles << HeightRole;
-  item.row = std::move(row);
-  if (roles.isEmpty()) return;
-  const QModelIndex changed = createIndex(static_cast<int>(index), 0);
-  emit dataChanged(changed, changed, roles);
-}
-
-void QtPagesModel::reset(std::vector<PageRow> rows) {
-  beginResetModel();
-  items_.clear();
-  items_.reserve(rows.size());
-  for (PageRow& row : rows) {
-    QImage image = image_from_rgba(row.image);
-    items_.push_back({std::move(row), std::move(image)});
-  }
-  endResetModel();
+void QtPagesModel::changed_roles(const PageRow& old_row, const PageRow& new_row, QList<int>& roles) const {
+  if (new_row.loading != old_row.loading) roles << LoadingRole;
+  if (new_row.current != old_row.current) roles << CurrentRole;
+  if (new_row.highlights != old_row.highlights) roles << HighlightsRole;
+  if (new_row.page_number != old_row.page_number) roles << PageNumberRole;
+  if (new_row.x != old_row.x) roles << XRole;
+  if (new_row.y != old_row.y) roles << YRole;
+  if (new_row.width != old_row.width) roles << WidthRole;
+  if (new_row.height != old_row.height) roles << HeightRole;
 }
 
 // ---- thumbnails ---------------------------------------------------------------------------
-
-int QtThumbnailsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(items_.size());
-}
 
 QHash<int, QByteArray> QtThumbnailsModel::roleNames() const {
   return {{ImageRole, "image"}, {PageNumberRole, "pageNumber"}, {CurrentRole, "current"}};
 }
 
 QVariant QtThumbnailsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= items_.size()) return {};
-  const Item& item = items_[static_cast<std::size_t>(index.row())];
+  const Item* item = item_at(index);
+  if (!item) return {};
   switch (role) {
-    case ImageRole: return item.image;
-    case PageNumberRole: return item.row.page_number;
-    case CurrentRole: return item.row.current;
+    case ImageRole: return item->image;
+    case PageNumberRole: return item->row.page_number;
+    case CurrentRole: return item->row.current;
     default: return {};
   }
 }
 
-void QtThumbnailsModel::set_row(std::size_t index, ThumbnailRow row) {
-  if (index >= items_.size()) return;
-  Item& item = items_[index];
-  QList<int> roles;
-  if (row.image != item.row.image) {
-    item.image = image_from_rgba(row.image);
-    roles << ImageRole;
-  }
-  if (row.current != item.row.current) roles << CurrentRole;
-  if (row.page_number != item.row.page_number) roles << PageNumberRole;
-  item.row = std::move(row);
-  if (roles.isEmpty()) return;
-  const QModelIndex changed = createIndex(static_cast<int>(index), 0);
-  emit dataChanged(changed, changed, roles);
-}
-
-void QtThumbnailsModel::reset(std::vector<ThumbnailRow> rows) {
-  beginResetModel();
-  items_.clear();
-  items_.reserve(rows.size());
-  for (ThumbnailRow& row : rows) {
-    QImage image = image_from_rgba(row.image);
-    items_.push_back({std::move(row), std::move(image)});
-  }
-  endResetModel();
+void QtThumbnailsModel::changed_roles(const ThumbnailRow& old_row, const ThumbnailRow& new_row,
+                                      QList<int>& roles) const {
+  if (new_row.current != old_row.current) roles << CurrentRole;
+  if (new_row.page_number != old_row.page_number) roles << PageNumberRole;
 }
 
 }  // namespace pagix::app
