@@ -1,8 +1,10 @@
 #include <QAbstractListModel>
 #include <QAccessible>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -136,6 +138,17 @@ class TestRowsModel : public QAbstractListModel {
   QStringList roles_;
 };
 
+// What QML cannot do for itself in a test: hand an item text as an input method would in
+// the middle of composing a syllable.
+class InputMethodHelper : public QObject {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE void compose(QObject* target, const QString& preedit) {
+    QInputMethodEvent event(preedit, {});
+    QCoreApplication::sendEvent(target, &event);
+  }
+};
+
 class Setup : public QObject {
   Q_OBJECT
  public slots:
@@ -159,12 +172,14 @@ class Setup : public QObject {
     qmlRegisterSingletonType<TestImages>("PagixTest", 1, 0, "TestImages",
                                          [](QQmlEngine*, QJSEngine*) -> QObject* { return new TestImages; });
     qmlRegisterType<TestRowsModel>("PagixTest", 1, 0, "TestRowsModel");
+    qmlRegisterSingletonInstance("PagixTest", 1, 0, "InputMethodHelper", &inputMethod_);
   }
 
  private:
   AccessibilityProbe probe_;
   ClipboardProbe clipboard_;
   UrlRecorder* urls_ = nullptr;
+  InputMethodHelper inputMethod_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(pagix_qml, Setup)

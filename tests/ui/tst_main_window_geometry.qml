@@ -120,9 +120,8 @@ TestCase {
         }
     }
 
-    // Icon x inside its button: a lone icon is centred, 12 px from the left edge of the
-    // 44 px rail buttons. The toolbar's open-file button still lays its content out in
-    // 32 px (its 6 becomes 10 once the toolbar drops that setting).
+    // Icon place inside its button: centred, so 12 px from the left in the 44 px rail
+    // buttons, 10 px in the 40 px open button and 6 px in the 32 px ones.
     function test_icon_places_data() {
         return [
             { tag: "thumbnail toggle", button: "thumbnailToggleButton", x: 12, y: 10 },
@@ -130,7 +129,7 @@ TestCase {
             { tag: "theme toggle", button: "themeToggleButton", x: 12, y: 10 },
             { tag: "about", button: "aboutButton", x: 12, y: 10 },
             { tag: "run search", button: "runSearchButton", x: 6, y: 6 },
-            { tag: "open file", button: "openFileButton", x: 6, y: 6 },
+            { tag: "open file", button: "openFileButton", x: 10, y: 6 },
             { tag: "zoom in", button: "zoomInButton", x: 6, y: 6 }
         ]
     }
@@ -202,11 +201,13 @@ TestCase {
         win.pageLayoutWidth = 400
         win.pageLayoutHeight = 500
         compare(container.x, (flick.width - 400) / 2)
+        compare(win.spreadOffsetX, container.x)
         compare(container.y, 20)
         compare(container.width, 400)
         win.pageLayoutWidth = 3000
         compare(flick.contentWidth, 3040)
         compare(container.x, 20)
+        compare(win.spreadOffsetX, 20)
     }
 
     function test_no_panel_and_empty_state_without_document() {

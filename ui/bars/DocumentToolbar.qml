@@ -42,13 +42,27 @@ Item {
         return false
     }
 
-    // Decimal number in standard notation, rounded half away from zero, saturated to int.
+    // The locale's decimal separator; a "." is no separator where the locale has another.
+    property string decimalPoint: Qt.locale().decimalPoint
+
+    // The page number typed in the field, or null when the text is not a number: a decimal
+    // in standard notation (no spaces, no hex, no "nan" or "inf"), taken in single
+    // precision, rounded half away from zero and saturated to a 32-bit int.
     function parsePageNumber(text) {
-        if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text)) return null
-        var v = Number(text)
-        if (isNaN(v)) return 0
+        if (decimalPoint !== ".") {
+            if (text.indexOf(".") >= 0) return null
+            text = text.split(decimalPoint).join(".")
+        }
+        if (!/^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?$/.test(text)) return null
+        var v = Math.fround(Number(text))
         var r = v < 0 ? -Math.floor(-v + 0.5) : Math.floor(v + 0.5)
         return Math.max(-2147483648, Math.min(2147483647, r))
+    }
+
+    // F6: the open-file button takes the focus as from the keyboard.
+    function focusOpenButton() {
+        openButton.focusFromPointer = false
+        openButton.takeFocus()
     }
 
     // Soft shadow: #101827 at alpha 48, 5 px down, spread a little around the body.
@@ -85,8 +99,6 @@ Item {
             IconButton {
                 id: openButton; objectName: "openFileButton"
                 width: 40; height: 32
-                // Laid out in 32 px like every button: the icon sits 6 px from the left.
-                contentLength: 32
                 icon: "qrc:/qt/qml/Pagix/icons/folder-open.svg"; tooltip: "파일 열기"
                 onClicked: root.openFile()
             }
@@ -102,6 +114,8 @@ Item {
                 id: pageField; objectName: "pageNumberField"
                 width: 44; height: Math.max(contentHeight + topPadding + bottomPadding, 32)
                 horizontalAlignment: TextInput.AlignHCenter
+                // The window's default text size; a plain Window passes no font down.
+                font.pixelSize: 14
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 leftPadding: 4; rightPadding: 4; topPadding: 4; bottomPadding: 4
                 text: String(root.currentPage)
@@ -109,7 +123,11 @@ Item {
                 Accessible.name: "페이지 번호"
                 onAccepted: {
                     var page = root.parsePageNumber(text)
-                    if (page !== null) root.pageNumberEntered(page)
+                    if (page === null) return
+                    root.pageNumberEntered(page)
+                    // The field shows the page that is current: a page the controller does
+                    // not move to (it writes nothing then) must not stay in it.
+                    text = String(root.currentPage)
                 }
                 Connections {
                     target: root

@@ -20,6 +20,16 @@ Rectangle {
 
     function focusField() { field.forceActiveFocus(Qt.OtherFocusReason) }
 
+    // The field's text as submitted: a Hangul syllable still being composed belongs to it,
+    // so the input method is asked to commit it; where none does, it is put in by hand.
+    function submittedText() {
+        if (field.preeditText.length === 0) return field.text
+        var position = field.cursorPosition
+        var composed = field.text.slice(0, position) + field.preeditText + field.text.slice(position)
+        Qt.inputMethod.commit()
+        return field.preeditText.length === 0 ? field.text : composed
+    }
+
     radius: 18
     color: darkMode ? "#293547" : "#FFFFFF"
 
@@ -33,11 +43,13 @@ Rectangle {
         width: root.fieldWidth
         height: Math.max(root.height - 8, contentHeight + topPadding + bottomPadding, 32)
         placeholderText: "문서에서 찾기"
+        // The window's default text size; a plain Window passes no font down.
+        font.pixelSize: 14
         topPadding: 4; bottomPadding: 4
         text: root.searchQuery
         // The first edit takes the text over from the controller's query.
         onTextEdited: text = text
-        onAccepted: root.submitSearch(text)
+        onAccepted: root.submitSearch(root.submittedText())
         Accessible.role: Accessible.EditableText
         Accessible.name: "문서에서 검색"
     }
@@ -47,7 +59,7 @@ Rectangle {
         x: field.x + field.width + 7; y: 4; width: 32; height: 32
         icon: "qrc:/qt/qml/Pagix/icons/search.svg"
         tooltip: "검색 실행"
-        onClicked: root.submitSearch(field.text)
+        onClicked: root.submitSearch(root.submittedText())
     }
     Text {
         id: statusText

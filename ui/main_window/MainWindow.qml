@@ -79,16 +79,18 @@ Window {
     readonly property string themeButtonLabel: darkMode ? "라이트 모드로 전환" : "다크 모드로 전환"
     readonly property url themeButtonIcon: darkMode ? "qrc:/qt/qml/Pagix/icons/sun.svg"
                                                     : "qrc:/qt/qml/Pagix/icons/moon.svg"
-    readonly property color thumbnailToggleIconColor: thumbnailPanelVisible ? (darkMode ? "#302B42" : "#FFFFFF")
-                                                                            : (darkMode ? "#E5EBF5" : "#3D494F")
-    readonly property color searchToggleIconColor: searchVisible ? (darkMode ? "#302B42" : "#FFFFFF")
-                                                                 : (darkMode ? "#E5EBF5" : "#3D494F")
+    // The toggles' icons take their buttons' foreground, which follows `checked`.
+    readonly property color thumbnailToggleIconColor: thumbnailToggle.foreground
+    readonly property color searchToggleIconColor: searchToggle.foreground
 
     readonly property real mainColumnWidth: mainColumn.width
     readonly property real documentFrameWidth: documentFrame.width
     readonly property real documentFrameHeight: documentFrame.height
     readonly property real viewportWidth: documentFrameWidth - 16
     readonly property real viewportHeight: documentFrameHeight - 16
+    // The spread is centred in the scrollable width, which keeps 20 px on both sides of a
+    // spread wider than the view.
+    readonly property real spreadOffsetX: (pageFlick.contentWidth - pageLayoutWidth) / 2
     readonly property real toolbarWidth: Math.min(documentFrameWidth - 32, 620)
     readonly property real toolbarX: (documentFrameWidth - toolbarWidth) / 2
 
@@ -192,6 +194,49 @@ Window {
         viewportResized(viewportWidth, viewportHeight)
     }
 
+    // ---- Keyboard shortcuts ------------------------------------------------------------
+    // The key scope's handler: keys that no focused control took arrive here last. Keys
+    // are matched by key code, so a Korean layout or Shift does not change their meaning;
+    // only Control is looked at. Returns whether the key was taken.
+    function handleShortcut(key, modifiers) {
+        if (!focusKeyScope.shortcutsEnabled) return false
+        if (key === Qt.Key_F6 && hasDocument) {
+            toolbarRevealed = true
+            toolbar.focusOpenButton()
+            return true
+        }
+        if (modifiers & Qt.ControlModifier) {
+            if (key === Qt.Key_O) { openFile(); return true }
+            if (key === Qt.Key_F && hasDocument) {
+                // With the bar already shown this only puts the caret back in the field.
+                searchVisible = true
+                searchBar.focusField()
+                return true
+            }
+            // In a text field Control+C is the field's own copy.
+            if (key === Qt.Key_C && !textFieldHasFocus) { copySelection(); return true }
+            if (key === Qt.Key_Plus || key === Qt.Key_Equal) { zoomIn(); return true }
+            if (key === Qt.Key_Minus) { zoomOut(); return true }
+        }
+        // Escape acts from a text field too; it closes only a bar that is actually shown.
+        if (key === Qt.Key_Escape && searchBarVisible) {
+            searchVisible = false
+            returnFocusToKeyScope()
+            return true
+        }
+        if (key === Qt.Key_Escape && toolbarRevealed) {
+            returnFocusToKeyScope()
+            toolbarRevealed = false
+            return true
+        }
+        // Page keys and arrows belong to the text being edited.
+        if (textFieldHasFocus) return false
+        if (key === Qt.Key_PageDown || key === Qt.Key_Right) { nextPages(); return true }
+        if (key === Qt.Key_PageUp || key === Qt.Key_Left) { previousPages(); return true }
+        return false
+    }
+    readonly property bool textFieldHasFocus: searchBar.fieldHasFocus || toolbar.pageFieldHasFocus
+
     Timer {
         id: toolbarHideTimer
         interval: 700
@@ -212,6 +257,14 @@ Window {
         activeFocusOnTab: true
         // Shortcuts stay off while a dialog is shown.
         readonly property bool shortcutsEnabled: !root.passwordDialogVisible && !root.aboutDialogVisible
+        Keys.onPressed: (event) => { event.accepted = root.handleShortcut(event.key, event.modifiers) }
+        // A press that no control takes (the status line, the rail's gap, the frame's
+        // margin) brings the focus home, out of a text field, so the page keys work again.
+        TapHandler {
+            objectName: "keyScopeTapHandler"
+            gesturePolicy: TapHandler.DragThreshold
+            onPressedChanged: if (pressed) focusKeyScope.forceActiveFocus(Qt.MouseFocusReason)
+        }
 
         // Left rail: logo, three toggles, spacer, app info.
         Item {
@@ -224,21 +277,17 @@ Window {
                 objectName: "logoBox"
                 x: 0; y: 0; width: 40; height: 40
                 color: "transparent"
-                Rectangle {
+                // The mark at the left of the logo picture (2130 x 2000 of 4947 x 2000),
+                // decoded at twice its drawn size so no full-size copy is kept.
+                Image {
                     objectName: "logoImage"
                     x: 2; y: 2; width: 36; height: 36
-                    radius: 10
-                    gradient: Gradient {
-                        GradientStop { position: 0.0; color: "#8B83B6" }
-                        GradientStop { position: 1.0; color: "#4E5DA8" }
-                    }
-                    Rectangle {
-                        x: 10; y: 7; width: 16; height: 22; radius: 3
-                        color: "#FFFFFF"
-                        Rectangle { x: 4; y: 6; width: 8; height: 2; radius: 1; color: "#8B83B6" }
-                        Rectangle { x: 4; y: 10; width: 8; height: 2; radius: 1; color: "#8B83B6" }
-                        Rectangle { x: 4; y: 14; width: 5; height: 2; radius: 1; color: "#8B83B6" }
-                    }
+                    source: "qrc:/qt/qml/Pagix/icons/logo.png"
+                    sourceSize.height: 72
+                    sourceClipRect: Qt.rect(0, 0, 2130 * 72 / 2000, 72)
+                    fillMode: Image.PreserveAspectFit
+                    asynchronous: true
+                    Accessible.ignored: true
                 }
             }
             IconButton {
@@ -391,7 +440,7 @@ Window {
                             Item {
                                 id: pagesContainer
                                 objectName: "pagesContainer"
-                                x: (pageFlick.contentWidth - root.pageLayoutWidth) / 2
+                                x: root.spreadOffsetX
                                 y: 20
                                 width: root.pageLayoutWidth
                                 height: root.pageLayoutHeight
