@@ -149,15 +149,22 @@ FocusScope {
                     root.hideTooltip()
                 }
             }
+            // Only a real move counts the delay again: the window also re-sends hover at
+            // the same spot whenever something repaints (a blinking text cursor does so
+            // about every 500 ms), and that must not keep the tooltip away.
             onPointChanged: {
-                tip.pointerX = point.position.x
-                tip.pointerY = point.position.y
+                const x = point.position.x
+                const y = point.position.y
+                if (x === tip.pointerX && y === tip.pointerY) return
+                tip.pointerX = x
+                tip.pointerY = y
                 if (hovered && !tip.opened && !tip.visible) hoverDelay.restart()
             }
         }
 
         Timer {
             id: hoverDelay
+            objectName: "tooltipDelay"
             interval: 500
             onTriggered: root.showTooltip()
         }
@@ -170,9 +177,19 @@ FocusScope {
         }
     }
 
+    // False while the button cannot be seen: hidden itself or inside a hidden owner
+    // (a bar that collapses, a dialog or banner being removed), or inside an owner faded
+    // out to nothing (the document toolbar hides so). Such a button shows no tooltip.
+    readonly property bool onScreen: {
+        if (!visible || !Window.window) return false
+        for (let item = root; item; item = item.parent)
+            if (item.opacity <= 0) return false
+        return true
+    }
+
     function showTooltip() {
         if (tip.visible) tip.close()
-        if (!root.Window.window || !root.visible) return
+        if (!root.onScreen) return
         tip.open()
     }
 
@@ -180,5 +197,6 @@ FocusScope {
         if (tip.visible) tip.close()
     }
 
-    onVisibleChanged: if (!visible) { hoverDelay.stop(); hideTooltip() }
+    // Hiding closes a shown tooltip at once and drops a waiting one, with no pointer move.
+    onOnScreenChanged: if (!onScreen) { hoverDelay.stop(); hideTooltip() }
 }

@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 
-// Tooltip of an icon button. The popup item itself has no size, and its visible box
-// hangs outside it: the overlay then has nothing to hit-test, so presses, releases and
-// hover pass through to whatever lies beneath. It never takes focus and closes only
-// when its owner says so.
+// Tooltip of an icon button: a radius-4 frame under a radius-8 bubble that holds one
+// line of 12 px text, the box sized to that text. The popup item itself has no size, and
+// the box hangs outside it: the overlay then has nothing to hit-test, so presses,
+// releases and hover pass through to whatever lies beneath. It never takes focus, never
+// closes by itself and has no shadow or animation; only its owner opens and closes it.
 Popup {
     id: popup
 
@@ -15,8 +16,12 @@ Popup {
     property real pointerX: 0
     property real pointerY: 0
 
-    readonly property real boxWidth: box.width
-    readonly property real boxHeight: box.height
+    // The box's size: the text's width rounded up plus 10 on each side; the height the
+    // larger of the text line plus 7 above and below and the empty styled line plus 6.
+    readonly property real boxWidth: Math.max(Math.ceil(richText.implicitWidth) + 18,
+                                              Math.ceil(label.implicitWidth) + 20)
+    readonly property real boxHeight: Math.max(Math.ceil(richText.implicitHeight) + 12,
+                                               Math.ceil(label.implicitHeight) + 14)
 
     width: 0
     height: 0
@@ -30,19 +35,27 @@ Popup {
     enter: null
     exit: null
 
-    // Puts the box's top-left corner 8 px below the pointer, kept inside the window.
+    // Puts the box's top-left corner 8 px below the pointer. A box that would leave the
+    // window is moved back inside, flush with the edge it crossed; one wider or taller
+    // than the window starts at its left or top edge.
     function place() {
         const owner = popup.parent
         if (!owner) return
         let px = popup.pointerX
         let py = popup.pointerY + 8
         const win = owner.Window.window
-        if (win && win.contentItem) {
+        if (win && win.contentItem && frame.width > 0 && frame.height > 0) {
+            const areaWidth = win.contentItem.width
+            const areaHeight = win.contentItem.height
             const scene = owner.mapToItem(win.contentItem, px, py)
-            const sx = Math.max(0, Math.min(scene.x, win.contentItem.width - box.width))
-            const sy = Math.max(0, Math.min(scene.y, win.contentItem.height - box.height))
-            px += sx - scene.x
-            py += sy - scene.y
+            const w = Math.min(frame.width, areaWidth)
+            const h = Math.min(frame.height, areaHeight)
+            const inside = scene.x >= 0 && scene.y >= 0
+                           && scene.x + frame.width <= areaWidth && scene.y + frame.height <= areaHeight
+            if (!inside) {
+                px += Math.min(Math.max(scene.x, 0), areaWidth - w) - scene.x
+                py += Math.min(Math.max(scene.y, 0), areaHeight - h) - scene.y
+            }
         }
         popup.x = px
         popup.y = py
@@ -51,29 +64,63 @@ Popup {
     onAboutToShow: place()
 
     contentItem: Item {
+        // The popup's own item is a container, not something a screen reader should
+        // meet: the label alone is the tooltip's accessible text.
+        onParentChanged: if (parent) parent.Accessible.ignored = true
+
         Rectangle {
-            id: box
+            id: frame
             objectName: "tooltipBox"
-            width: label.implicitWidth + 20
-            height: label.implicitHeight + 14
-            radius: 8
-            color: popup.darkMode ? "#293547" : "#FFFFFF"
+            width: popup.boxWidth
+            height: popup.boxHeight
+            radius: 4
+            color: popup.darkMode ? "#2C2C2C" : "#F0F0F0"
             border.width: 1
-            border.color: popup.darkMode ? "#435169" : "#D5DDE1"
+            border.color: popup.darkMode ? Qt.rgba(1, 1, 1, 20 / 255) : Qt.rgba(0, 0, 0, 115 / 255)
             // A shown tooltip stays put; only a new size places it again.
             onWidthChanged: if (popup.visible) popup.place()
             onHeightChanged: if (popup.visible) popup.place()
 
+            // An always-empty line: it draws nothing, but its default-font line height is
+            // part of the box's height. Plain, not styled: a styled Text takes hover for
+            // its links, and a box moved over the pointer would take its button's hover.
             Text {
-                id: label
-                x: 10
-                y: 7
-                text: popup.text
+                id: richText
+                objectName: "tooltipRichText"
+                x: 9
+                y: 6
+                width: frame.width - 18
+                height: frame.height - 12
+                text: ""
                 textFormat: Text.PlainText
-                font.pixelSize: 13
-                color: popup.darkMode ? "#E6ECF5" : "#303A3F"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: popup.text
+                wrapMode: Text.Wrap
+                color: popup.darkMode ? "#FFFFFF" : Qt.rgba(0, 0, 0, 230 / 255)
+                linkColor: "#0000FF"
+                Accessible.ignored: true
+            }
+
+            Rectangle {
+                id: bubble
+                objectName: "tooltipBubble"
+                anchors.fill: parent
+                radius: 8
+                color: popup.darkMode ? "#E6EBF5" : "#263442"
+
+                Text {
+                    id: label
+                    objectName: "tooltipLabel"
+                    x: 10
+                    y: 7
+                    width: bubble.width - 20
+                    height: bubble.height - 14
+                    text: popup.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.NoWrap
+                    font.pixelSize: 12
+                    color: popup.darkMode ? "#263442" : "#FFFFFF"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: popup.text
+                }
             }
         }
     }
