@@ -2,6 +2,7 @@
 #include <QAccessible>
 #include <QColor>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QtQuickTest/quicktest.h>
 
 #include "accessibility_probe.h"
+#include "test_services.h"
 #include "main_window/accessibility.h"
 
 Q_IMPORT_QML_PLUGIN(PagixPlugin)
@@ -155,10 +157,18 @@ class Setup : public QObject {
     // As the program does: before any QML engine exists.
     pagix::installAccessibilityFactory();
     AccessibilityProbe::activate();
+    // Installed before any test runs, so no test can start a browser.
+    urls_ = new UrlRecorder(this);
+  }
+  void cleanupTestCase() {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
   }
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     qmlRegisterSingletonInstance("PagixTest", 1, 0, "AccessibilityProbe", &probe_);
+    qmlRegisterSingletonInstance("PagixTest", 1, 0, "UrlRecorder", urls_);
+    qmlRegisterSingletonInstance("PagixTest", 1, 0, "ClipboardProbe", &clipboard_);
     qmlRegisterSingletonType<TestImages>("PagixTest", 1, 0, "TestImages",
                                          [](QQmlEngine*, QJSEngine*) -> QObject* { return new TestImages; });
     qmlRegisterType<TestRowsModel>("PagixTest", 1, 0, "TestRowsModel");
@@ -167,6 +177,8 @@ class Setup : public QObject {
 
  private:
   AccessibilityProbe probe_;
+  ClipboardProbe clipboard_;
+  UrlRecorder* urls_ = nullptr;
   InputMethodHelper inputMethod_;
 };
 

@@ -125,6 +125,8 @@ TestCase {
         win.aboutDialogVisible = true
         var close = null
         tryVerify(function () { close = find(win.contentItem, "aboutCloseButton"); return close !== null })
+        // The box moves no focus when it opens; Tab takes it to the close button.
+        keyClick(Qt.Key_Tab)
         tryVerify(function () { return close.activeFocus })
         close.enabled = false
         var dialog = find(win.contentItem, "aboutDialogLoader")

@@ -563,36 +563,47 @@ Window {
         }
     }
 
-    // Dialogs lie above everything and outside the key scope.
+    // Dialogs lie above everything and outside the key scope. Each showing creates a
+    // fresh dialog; while one is shown the window under it is out of reach (see
+    // updateDialogState).
     Loader {
         id: passwordDialogLoader
         objectName: "passwordDialogLoader"
         anchors.fill: parent
         active: root.passwordDialogVisible
-        focus: active
         sourceComponent: PasswordDialog {
-            focus: true
             darkMode: root.darkMode
             onSubmitPassword: (password) => root.submitPassword(password)
             onCancelPassword: root.cancelPassword()
         }
-        onActiveChanged: active ? forceActiveFocus(Qt.OtherFocusReason) : root.dialogClosed()
+        onLoaded: item.focusField()
     }
     Loader {
         id: aboutDialogLoader
         objectName: "aboutDialogLoader"
         anchors.fill: parent
         active: root.aboutDialogVisible
-        focus: active
         sourceComponent: AboutDialog {
-            focus: true
             appVersion: root.appVersion
             darkMode: root.darkMode
-            onClose: root.aboutDialogVisible = false
+            onCloseRequested: root.aboutDialogVisible = false
         }
-        onActiveChanged: active ? forceActiveFocus(Qt.OtherFocusReason) : root.dialogClosed()
     }
-    function dialogClosed() {
-        if (!passwordDialogVisible && !aboutDialogVisible) returnFocusToKeyScope()
+
+    // A password request closes the about box, so that the field taking the focus is
+    // the one the user sees.
+    onPasswordDialogVisibleChanged: {
+        if (passwordDialogVisible) aboutDialogVisible = false
+        updateDialogState()
+    }
+    onAboutDialogVisibleChanged: updateDialogState()
+    // While a dialog is shown the window's own controls take no keys, pointer, wheel or
+    // hover and leave the Tab chain: the key scope is disabled, which also takes the
+    // focus from whatever in it held it. Set here rather than bound, so that the focus
+    // goes back to the key scope only once it is enabled again.
+    function updateDialogState() {
+        const shown = passwordDialogVisible || aboutDialogVisible
+        focusKeyScope.enabled = !shown
+        if (!shown) returnFocusToKeyScope()
     }
 }

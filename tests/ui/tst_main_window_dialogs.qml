@@ -1,0 +1,189 @@
+import QtQuick
+import QtTest
+import Pagix
+
+TestCase {
+    id: testCase
+    name: "MainWindowDialogs"
+    when: windowShown
+
+    Component { id: windowComponent; MainWindow {} }
+    Component { id: spyComponent; SignalSpy {} }
+
+    function find(item, name) {
+        if (item.objectName === name) return item
+        var kids = item.children
+        for (var i = 0; i < kids.length; ++i) {
+            var hit = find(kids[i], name)
+            if (hit) return hit
+        }
+        return null
+    }
+
+    function inside(item, container) {
+        for (var p = item; p; p = p.parent)
+            if (p === container) return true
+        return false
+    }
+
+    // A window with an open document whose page area can scroll.
+    function openWindow() {
+        var win = createTemporaryObject(windowComponent, null, { visible: true })
+        win.hasDocument = true
+        win.pageCount = 3
+        win.pageLayoutWidth = 600
+        win.pageLayoutHeight = 3000
+        waitForRendering(win.contentItem)
+        return win
+    }
+
+    function showDialog(win, property) {
+        win[property] = true
+        var dialog = find(win.contentItem, property === "passwordDialogVisible" ? "passwordDialog" : "aboutDialog")
+        verify(dialog)
+        return dialog
+    }
+
+    function dialogProperties_data() {
+        return [{ tag: "password", property: "passwordDialogVisible" },
+                { tag: "about", property: "aboutDialogVisible" }]
+    }
+
+    // The controller's road, with handlers that answer at once, inside the signal:
+    // a wrong password, then cancelling.
+    function test_each_request_gets_a_fresh_empty_dialog_with_the_focus() {
+        var win = openWindow()
+        var received = []
+        var wrongPassword = function (password) {
+            received.push(password)
+            win.passwordDialogVisible = false
+            win.statusText = "문서 비밀번호를 입력하세요."
+        }
+        win.submitPassword.connect(wrongPassword)
+        var first = showDialog(win, "passwordDialogVisible")
+        var field = find(win.contentItem, "passwordField")
+        verify(field.activeFocus)
+        keyClick("a"); keyClick("b")
+        keyClick(Qt.Key_Return)
+        win.submitPassword.disconnect(wrongPassword)
+        compare(received, ["ab"])
+        compare(find(win.contentItem, "passwordDialog"), null)
+        verify(win.keyScope.activeFocus)
+
+        var second = showDialog(win, "passwordDialogVisible")
+        verify(second !== first)
+        field = find(win.contentItem, "passwordField")
+        compare(field.text, "")
+        verify(field.activeFocus)
+        compare(win.statusText, "문서 비밀번호를 입력하세요.")
+
+        var cancelled = function () {
+            win.passwordDialogVisible = false
+            win.statusText = "문서 열기를 취소했습니다."
+        }
+        win.cancelPassword.connect(cancelled)
+        keyClick("c")
+        keyClick(Qt.Key_Escape)
+        win.cancelPassword.disconnect(cancelled)
+        compare(find(win.contentItem, "passwordDialog"), null)
+        compare(win.passwordDialogVisible, false)
+        verify(win.keyScope.activeFocus)
+        compare(win.statusText, "문서 열기를 취소했습니다.")
+    }
+
+    function test_same_request_again_keeps_the_dialog_and_its_focus() {
+        var win = openWindow()
+        var dialog = showDialog(win, "passwordDialogVisible")
+        find(win.contentItem, "passwordCancelButton").takeFocus()
+        win.passwordDialogVisible = true
+        compare(find(win.contentItem, "passwordDialog"), dialog)
+        verify(find(win.contentItem, "passwordCancelButton").activeFocus)
+    }
+
+    function test_a_password_request_closes_the_about_box() {
+        var win = openWindow()
+        showDialog(win, "aboutDialogVisible")
+        win.passwordDialogVisible = true
+        compare(win.aboutDialogVisible, false)
+        compare(find(win.contentItem, "aboutDialog"), null)
+        verify(find(win.contentItem, "passwordField").activeFocus)
+        // The about box may open over the prompt again; closing it leaves the prompt.
+        win.aboutDialogVisible = true
+        win.aboutDialogVisible = false
+        verify(!win.keyScope.activeFocus)
+        verify(!win.keyScope.enabled)
+        win.passwordDialogVisible = false
+        verify(win.keyScope.enabled)
+        verify(win.keyScope.activeFocus)
+    }
+
+    function test_keys_do_not_reach_the_window_under_a_dialog_data() { return dialogProperties_data() }
+    function test_keys_do_not_reach_the_window_under_a_dialog(data) {
+        var win = openWindow()
+        win.searchVisible = true
+        var search = find(win.contentItem, "searchField")
+        search.forceActiveFocus()
+        keyClick("q")
+        compare(search.text, "q")
+        var dialog = showDialog(win, data.property)
+        verify(!search.activeFocus)
+        keyClick("z")
+        keyClick(Qt.Key_Backspace)
+        compare(search.text, "q")
+        // Nor the window's shortcuts: Escape would close the search bar, Control+O open a file.
+        var opens = createTemporaryObject(spyComponent, testCase, { target: win, signalName: "openFile" })
+        keyClick(Qt.Key_O, Qt.ControlModifier)
+        keyClick(Qt.Key_Escape)
+        compare(opens.count, 0)
+        compare(win.searchVisible, true)
+        // Tab goes round the dialog's own controls only.
+        for (var i = 0; i < 6; ++i) {
+            keyClick(Qt.Key_Tab)
+            verify(win.activeFocusItem && inside(win.activeFocusItem, dialog), "Tab " + i)
+        }
+        win[data.property] = false
+        verify(win.keyScope.activeFocus)
+    }
+
+    function test_pointer_wheel_and_hover_do_not_reach_the_window_under_a_dialog_data() { return dialogProperties_data() }
+    function test_pointer_wheel_and_hover_do_not_reach_the_window_under_a_dialog(data) {
+        var win = openWindow()
+        var flick = find(win.contentItem, "pageFlick")
+        var theme = find(win.contentItem, "themeToggleButton")
+        var body = find(theme, "iconButtonBody")
+        var toggles = createTemporaryObject(spyComponent, testCase, { target: win, signalName: "toggleTheme" })
+        // Without a dialog the same input acts, so the checks below mean something.
+        mouseWheel(flick, 100, 100, 0, -120)
+        // The wheel starts the movement at once, though it may go on over later frames.
+        verify(flick.moving || flick.contentY > 0)
+        tryVerify(function () { return flick.contentY > 0 })
+        flick.cancelFlick()
+        tryVerify(function () { return !flick.moving })
+        flick.contentY = 0
+        mouseMove(theme, 22, 20)
+        compare(String(body.color), "#eef2f4")
+        mouseMove(win.contentItem, 600, 5)
+
+        showDialog(win, data.property)
+        mouseMove(theme, 22, 20)
+        compare(String(body.color), "#ffffff")
+        mouseWheel(flick, 100, 100, 0, -120)
+        verify(!flick.moving)
+        compare(flick.contentY, 0)
+        // A click at the button's place: the about box closes on it, the prompt stays.
+        mouseClick(theme, 22, 20)
+        compare(toggles.count, 0)
+    }
+
+    function test_a_covered_button_loses_its_hover_and_tooltip_data() { return dialogProperties_data() }
+    function test_a_covered_button_loses_its_hover_and_tooltip(data) {
+        var win = openWindow()
+        var theme = find(win.contentItem, "themeToggleButton")
+        var tip = findChild(theme, "tooltipPopup")
+        mouseMove(theme, 22, 20)
+        tryVerify(function () { return tip.visible })
+        win[data.property] = true
+        tryVerify(function () { return !tip.visible })
+        compare(String(find(theme, "iconButtonBody").color), "#ffffff")
+    }
+}

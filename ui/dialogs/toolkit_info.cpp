@@ -1,0 +1,5 @@
+#include "toolkit_info.h"
+
+#include <QtGlobal>
+
+QString ToolkitInfo::version() const { return QString::fromLatin1(qVersion()); }
