@@ -7,7 +7,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <unistd.h>
+
+#include "viewer_test_main.h"
 
 #include <cstdio>
 
@@ -105,14 +106,5 @@ class ScreenTest : public QObject {
   }
 };
 
-// A worker may still be busy when the test ends: leave without static destructors, as the
-// program does.
-int main(int argc, char** argv) {
-  QGuiApplication application(argc, argv);
-  ScreenTest test;
-  const int status = QTest::qExec(&test, argc, argv);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(status);
-}
+PAGIX_VIEWER_TEST_MAIN(ScreenTest)
 #include "screen_test.moc"

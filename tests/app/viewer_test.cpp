@@ -9,8 +9,9 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "viewer_test_main.h"
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -220,14 +221,5 @@ class ViewerTest : public QObject {
   }
 };
 
-// A worker may still be searching when the tests end: leave without static destructors, as
-// the program does.
-int main(int argc, char** argv) {
-  QGuiApplication application(argc, argv);
-  ViewerTest test;
-  const int status = QTest::qExec(&test, argc, argv);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(status);
-}
+PAGIX_VIEWER_TEST_MAIN(ViewerTest)
 #include "viewer_test.moc"

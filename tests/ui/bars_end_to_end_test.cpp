@@ -10,7 +10,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <unistd.h>
+
+#include "viewer_test_main.h"
 
 #include <cstdio>
 
@@ -165,14 +166,5 @@ class BarsEndToEndTest : public QObject {
   }
 };
 
-// The worker may still be busy when the tests end: leave without static destructors, as the
-// program does.
-int main(int argc, char** argv) {
-  QGuiApplication application(argc, argv);
-  BarsEndToEndTest test;
-  const int status = QTest::qExec(&test, argc, argv);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(status);
-}
+PAGIX_VIEWER_TEST_MAIN(BarsEndToEndTest)
 #include "bars_end_to_end_test.moc"

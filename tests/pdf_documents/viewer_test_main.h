@@ -1,0 +1,18 @@
+#pragma once
+// main() of a Qt test that runs the real viewer. A worker may still be busy when the tests
+// end: leave without static destructors, as the program does.
+
+#include <QGuiApplication>
+#include <QtTest>
+#include <cstdio>
+#include <unistd.h>
+
+#define PAGIX_VIEWER_TEST_MAIN(TestClass)                    \
+  int main(int argc, char** argv) {                          \
+    QGuiApplication application(argc, argv);                 \
+    TestClass test;                                          \
+    const int status = QTest::qExec(&test, argc, argv);      \
+    std::fflush(stdout);                                     \
+    std::fflush(stderr);                                     \
+    _exit(status);                                           \
+  }
