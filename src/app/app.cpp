@@ -34,6 +34,16 @@ std::optional<uint32_t> event_page(int32_t page) {
   return static_cast<uint32_t>(page);
 }
 
+SharedPage shared_page(std::vector<uint8_t> pixels, std::vector<pdf::CharBox> chars, uint32_t width,
+                       uint32_t height) {
+  auto rendered = std::make_shared<pdf::RenderedPage>();
+  rendered->pixels = std::move(pixels);
+  rendered->chars = std::move(chars);
+  rendered->width = width;
+  rendered->height = height;
+  return rendered;
+}
+
 }  // namespace
 
 App::Borrow::Borrow(App& app) : app_(app) {
@@ -535,11 +545,18 @@ void App::on_event(WindowPort& w, pdf::event::PageSizes& e) {
   update_layout(w);
 }
 
-void App::on_event(WindowPort& w, pdf::event::PageImage& e) {
-  const auto page = event_page(e.page);
-  if (!render_in_flight_ || render_in_flight_->layout_epoch != e.layout_serial || !page ||
+// The page of an answer to the render in flight (same layout epoch and page), else nothing.
+std::optional<uint32_t> App::answers_render_in_flight(uint64_t layout_serial, int32_t event_page_index) const {
+  const auto page = event_page(event_page_index);
+  if (!render_in_flight_ || render_in_flight_->layout_epoch != layout_serial || !page ||
       render_in_flight_->key.page != *page)
-    return;
+    return std::nullopt;
+  return page;
+}
+
+void App::on_event(WindowPort& w, pdf::event::PageImage& e) {
+  const auto page = answers_render_in_flight(e.layout_serial, e.page);
+  if (!page) return;
   const cache::PageCacheKey key = render_in_flight_->key;
   render_in_flight_.reset();
   if (!pixel_size_ok(e.width, e.height, e.pixels.size())) {
@@ -548,12 +565,7 @@ void App::on_event(WindowPort& w, pdf::event::PageImage& e) {
     w.set_status_text(status_text(false));
     return;
   }
-  auto rendered = std::make_shared<pdf::RenderedPage>();
-  rendered->pixels = std::move(e.pixels);
-  rendered->chars = std::move(e.chars);
-  rendered->width = e.width;
-  rendered->height = e.height;
-  SharedPage shared = std::move(rendered);
+  SharedPage shared = shared_page(std::move(e.pixels), std::move(e.chars), e.width, e.height);
   page_cache_.insert(key, shared);
 
   const SpreadRange spread = spread_range(page_count_, current_page_, pages_per_view_);
@@ -577,11 +589,7 @@ void App::on_event(WindowPort& w, pdf::event::Thumbnail& e) {
   if (!page) return;
   if (thumbnail_in_flight_ == *page) thumbnail_in_flight_.reset();
   if (!pixel_size_ok(e.width, e.height, e.pixels.size())) return;
-  auto rendered = std::make_shared<pdf::RenderedPage>();
-  rendered->pixels = std::move(e.pixels);
-  rendered->width = e.width;
-  rendered->height = e.height;
-  SharedPage shared = std::move(rendered);
+  SharedPage shared = shared_page(std::move(e.pixels), {}, e.width, e.height);
   thumbnail_cache_.insert({generation_, *page}, shared);
   ThumbnailsModel& model = w.thumbnails();
   if (*page >= thumbnail_first_page_ && *page - thumbnail_first_page_ < model.size()) {
@@ -605,10 +613,8 @@ void App::on_event(WindowPort& w, pdf::event::SearchHits& e) {
 }
 
 void App::on_event(WindowPort& w, pdf::event::RenderFailed& e) {
-  const auto page = event_page(e.page);
-  if (!render_in_flight_ || render_in_flight_->layout_epoch != e.layout_serial || !page ||
-      render_in_flight_->key.page != *page)
-    return;
+  const auto page = answers_render_in_flight(e.layout_serial, e.page);
+  if (!page) return;
   render_in_flight_.reset();
   if (e.layout_serial != layout_epoch_) return;
   PagesModel& model = w.pages();

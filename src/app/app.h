@@ -249,6 +249,7 @@ class App {
   bool send_job(WindowPort& w, pdf::PdfJob job);
   uint32_t spread_start(uint32_t page) const;
   void apply_event(WindowPort& w, pdf::WorkerEvent event);
+  std::optional<uint32_t> answers_render_in_flight(uint64_t layout_serial, int32_t event_page_index) const;
   void dispatch(WindowPort& w);
   void drop_renders_after_lost_worker(WindowPort& w, const pdf::ClientSendResult& result);
 
