@@ -5,9 +5,11 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
 #include <cmath>
+#include <functional>
 
 namespace pagix::app {
 
@@ -143,10 +145,13 @@ double Controller::scale_factor() const { return window_ ? window_->devicePixelR
 
 void Controller::onOpenFile() {
   if (!window_ || file_dialog_) return;
+  // Drawn by Qt Quick inside the window on every desktop, so that it is modal, speaks the
+  // window's Korean and lists "pdf" in any letter case (see make_filter_case_blind).
   QQmlComponent component(&engine_);
   component.setData(
       "import QtQuick\nimport QtQuick.Dialogs\n"
-      "FileDialog { fileMode: FileDialog.OpenFile; nameFilters: [\"PDF 문서 (*.pdf)\"] }",
+      "FileDialog { fileMode: FileDialog.OpenFile; modality: Qt.WindowModal;"
+      " options: FileDialog.DontUseNativeDialog; nameFilters: [\"PDF 문서 (*.pdf)\"] }",
       QUrl());
   QObject* dialog = component.createWithInitialProperties({{"parentWindow", QVariant::fromValue(window_.data())}});
   if (!dialog) return;  // a dialog that cannot be made counts as cancelled
@@ -154,7 +159,38 @@ void Controller::onOpenFile() {
   file_dialog_ = dialog;
   connect(dialog, SIGNAL(accepted()), this, SLOT(onFileDialogAccepted()));
   connect(dialog, SIGNAL(rejected()), this, SLOT(onFileDialogRejected()));
+  // The window keeps its own controls out of reach while the dialog is shown.
+  write("fileDialogVisible", true);
   QMetaObject::invokeMethod(dialog, "open");
+  make_filter_case_blind(*dialog);
+}
+
+// Qt's in-window file dialog lists a folder through a folder model that matches the filter's
+// patterns case by case; the viewer opens "pdf" in any letter case, so the model is told to
+// match blind to case (the filter text stays as the user reads it). The dialog is modal: a
+// press beside it must not close it either.
+void Controller::make_filter_case_blind(QObject& dialog) {
+  QQuickItem* root = window_ ? window_->contentItem() : nullptr;
+  if (root && root->parentItem()) root = root->parentItem();
+  QQuickItem* list = dialog.findChild<QQuickItem*>(QStringLiteral("fileDialogListView"));
+  if (!list && root) list = root->findChild<QQuickItem*>(QStringLiteral("fileDialogListView"));
+  if (!list) {
+    const std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* item) -> QQuickItem* {
+      if (item->objectName() == QLatin1String("fileDialogListView")) return item;
+      for (QQuickItem* child : item->childItems())
+        if (QQuickItem* hit = search(child)) return hit;
+      return nullptr;
+    };
+    if (root) list = search(root);
+  }
+  if (!list) return;
+  if (QObject* model = list->property("model").value<QObject*>()) model->setProperty("caseSensitive", false);
+  for (QObject* item = list; item; item = item->parent()) {
+    if (item->metaObject()->indexOfProperty("closePolicy") >= 0) {
+      item->setProperty("closePolicy", 0x1);  // Popup.CloseOnEscape only
+      break;
+    }
+  }
 }
 
 void Controller::onFileDialogAccepted() {
@@ -162,6 +198,7 @@ void Controller::onFileDialogAccepted() {
   const QUrl url = file_dialog_->property("selectedFile").toUrl();
   file_dialog_->deleteLater();
   file_dialog_ = nullptr;
+  write("fileDialogVisible", false);
   // Only files of this machine; the path travels as the file system's bytes.
   if (!url.isLocalFile() || !window_) return;
   app_->open_document(*this, QFile::encodeName(url.toLocalFile()).toStdString(), std::nullopt);
@@ -171,6 +208,7 @@ void Controller::onFileDialogRejected() {
   if (!file_dialog_) return;
   file_dialog_->deleteLater();
   file_dialog_ = nullptr;
+  write("fileDialogVisible", false);
 }
 
 void Controller::onNextPages() { if (window_) app_->next_pages(*this); }

@@ -62,6 +62,7 @@ class Controller final : public QObject, private WindowPort {
   void onFileDialogRejected();
 
  private:
+  void make_filter_case_blind(QObject& dialog);
   class SystemClock;
   class SystemClipboard;
   class ReceiverSource;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/controller.h"
+#include "main_window/application_defaults.h"
 #include "pdf/channel.h"
 #include "pdf/pdf_client.h"
 
@@ -17,9 +18,11 @@ Q_IMPORT_QML_PLUGIN(PagixPlugin)
 namespace pagix::app {
 
 std::variant<std::unique_ptr<Viewer>, std::string> Viewer::create(const std::optional<std::string>& path) {
-  // The style can be chosen only before the first window of the process.
+  // The style can be chosen only before the first window of the process; the font and
+  // the translations must be in place before it too.
   static const bool style_set = [] {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    applyApplicationDefaults();
     return true;
   }();
   (void)style_set;

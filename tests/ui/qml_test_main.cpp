@@ -14,6 +14,7 @@
 #include "accessibility_probe.h"
 #include "test_services.h"
 #include "main_window/accessibility.h"
+#include "main_window/application_defaults.h"
 
 Q_IMPORT_QML_PLUGIN(PagixPlugin)
 
@@ -154,6 +155,8 @@ class Setup : public QObject {
  public slots:
   void applicationAvailable() {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The tests see the font and texts the users see.
+    pagix::applyApplicationDefaults();
     // As the program does: before any QML engine exists.
     pagix::installAccessibilityFactory();
     AccessibilityProbe::activate();

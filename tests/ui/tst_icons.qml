@@ -9,13 +9,18 @@ TestCase {
 
     Window {
         id: win
-        width: 100
-        height: 100
+        width: 220
+        height: 120
         visible: true
         color: "#FFFFFF"
         ColorizedIcon {
             id: icon
             x: 10; y: 10; width: 48; height: 48
+            color: "#FF0000"
+        }
+        ColorizedIcon {
+            id: bigIcon
+            x: 110; y: 10; width: 96; height: 96
             color: "#FF0000"
         }
     }
@@ -55,5 +60,27 @@ TestCase {
         waitForRendering(icon)
         const shot = grabImage(icon)
         verify(Qt.colorEqual(shot.pixel(24, 24), "#FFFFFF"))
+    }
+
+    // The dialogs' cross and padlock keep their outlines: points (in a 96 px drawing, 4 px
+    // per unit of the 24-unit box) on the strokes and beside them.
+    function test_dialog_icon_outlines_data() {
+        return [
+            { tag: "cross ends", name: "close", on: [[21, 21], [74, 21], [21, 74], [74, 74], [48, 48]],
+              off: [[48, 20], [20, 48], [48, 76]] },
+            { tag: "padlock body", name: "lock", on: [[12, 64], [83, 64], [48, 88], [30, 40]],
+              off: [[30, 76], [66, 76], [20, 30]] },
+            { tag: "padlock shackle and keyhole", name: "lock", on: [[48, 7], [28, 30], [68, 30], [54, 64]],
+              off: [[48, 20], [48, 76]] },
+        ]
+    }
+    function test_dialog_icon_outlines(data) {
+        bigIcon.source = "qrc:/qt/qml/Pagix/icons/" + data.name + ".svg"
+        waitForRendering(bigIcon)
+        const shot = grabImage(bigIcon)
+        for (const [x, y] of data.on)
+            verify(shot.pixel(x, y).g < 0.35, data.name + " stroke at " + x + "," + y + ": " + shot.pixel(x, y))
+        for (const [x, y] of data.off)
+            verify(shot.pixel(x, y).g > 0.95, data.name + " clear at " + x + "," + y + ": " + shot.pixel(x, y))
     }
 }

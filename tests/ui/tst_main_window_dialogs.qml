@@ -117,6 +117,53 @@ TestCase {
         verify(win.keyScope.activeFocus)
     }
 
+    // Putting the window out of reach does not change how it looks: the buttons behind
+    // the backdrop keep their own opacity, faded only where they are disabled themselves.
+    function test_buttons_under_a_dialog_keep_their_look_data() {
+        return [
+            { tag: "password, no document", property: "passwordDialogVisible", document: false },
+            { tag: "about, no document", property: "aboutDialogVisible", document: false },
+            { tag: "password, document", property: "passwordDialogVisible", document: true },
+            { tag: "about, document", property: "aboutDialogVisible", document: true },
+        ]
+    }
+    function test_buttons_under_a_dialog_keep_their_look(data) {
+        var win = createTemporaryObject(windowComponent, null, { visible: true })
+        win.hasDocument = data.document
+        waitForRendering(win.contentItem)
+        var names = ["thumbnailToggleButton", "searchToggleButton", "themeToggleButton", "aboutButton"]
+        if (!data.document) names.push("emptyStateOpenButton")
+        var before = {}
+        for (var i = 0; i < names.length; ++i) {
+            var button = find(win.contentItem, names[i])
+            verify(button, names[i])
+            before[names[i]] = button.opacity
+        }
+        compare(before.thumbnailToggleButton, 1)
+        compare(before.searchToggleButton, data.document ? 1 : 0.38)
+        showDialog(win, data.property)
+        verify(!win.keyScope.enabled)
+        for (i = 0; i < names.length; ++i)
+            compare(find(win.contentItem, names[i]).opacity, before[names[i]], names[i])
+        // An owner's change under the dialog shows at once, not when the dialog closes.
+        win.hasDocument = !data.document
+        compare(find(win.contentItem, "searchToggleButton").opacity, data.document ? 0.38 : 1)
+    }
+
+    // One default text size of 14 px: controls that set none take it, in the dialogs too.
+    function test_controls_without_a_size_use_the_default_14_px() {
+        var win = openWindow()
+        win.searchVisible = true
+        var items = [find(win.contentItem, "searchField"), find(win.contentItem, "pageNumberField")]
+        showDialog(win, "passwordDialogVisible")
+        items.push(find(win.contentItem, "passwordField"))
+        for (var i = 0; i < items.length; ++i) {
+            verify(items[i], "item " + i)
+            compare(items[i].font.pixelSize, 14, items[i].objectName)
+        }
+        compare(Qt.application.font.pixelSize, 14)
+    }
+
     function test_keys_do_not_reach_the_window_under_a_dialog_data() { return dialogProperties_data() }
     function test_keys_do_not_reach_the_window_under_a_dialog(data) {
         var win = openWindow()

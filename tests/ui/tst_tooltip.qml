@@ -182,6 +182,8 @@ TestCase {
         compare(rich.mapToItem(box, 0, 0).y, 6)
         compare(rich.width, box.width - 18)
         compare(rich.text, "")
+        // The empty styled line is measured in the window's default size.
+        compare(rich.font.pixelSize, 14)
     }
 
     function test_placed_8_px_below_the_pointer_and_stays_there() {

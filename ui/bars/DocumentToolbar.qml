@@ -114,8 +114,6 @@ Item {
                 id: pageField; objectName: "pageNumberField"
                 width: 44; height: Math.max(contentHeight + topPadding + bottomPadding, 32)
                 horizontalAlignment: TextInput.AlignHCenter
-                // The window's default text size; a plain Window passes no font down.
-                font.pixelSize: 14
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 leftPadding: 4; rightPadding: 4; topPadding: 4; bottomPadding: 4
                 text: String(root.currentPage)

@@ -43,8 +43,6 @@ Rectangle {
         width: root.fieldWidth
         height: Math.max(root.height - 8, contentHeight + topPadding + bottomPadding, 32)
         placeholderText: "문서에서 찾기"
-        // The window's default text size; a plain Window passes no font down.
-        font.pixelSize: 14
         topPadding: 4; bottomPadding: 4
         text: root.searchQuery
         // The first edit takes the text over from the controller's query.

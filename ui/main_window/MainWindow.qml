@@ -71,6 +71,8 @@ Window {
     property bool searchVisible: false
     property bool thumbnailPanelVisible: true
     property bool aboutDialogVisible: false
+    // True while the controller's file-open dialog is shown over the window.
+    property bool fileDialogVisible: false
     property bool toolbarRevealed: false
     property bool selectionDragging: false
 
@@ -257,6 +259,7 @@ Window {
         activeFocusOnTab: true
         // Shortcuts stay off while a dialog is shown.
         readonly property bool shortcutsEnabled: !root.passwordDialogVisible && !root.aboutDialogVisible
+                                                 && !root.fileDialogVisible
         Keys.onPressed: (event) => { event.accepted = root.handleShortcut(event.key, event.modifiers) }
         // A press that no control takes (the status line, the rail's gap, the frame's
         // margin) brings the focus home, out of a text field, so the page keys work again.
@@ -563,6 +566,19 @@ Window {
         }
     }
 
+    // Qt's file-open dialog is a popup in the window's overlay: its modal shade takes the
+    // presses but lets hover through, so while it is shown this blanket takes the pointer,
+    // hover and wheel from everything under it.
+    MouseArea {
+        objectName: "fileDialogBlanket"
+        anchors.fill: parent
+        visible: root.fileDialogVisible
+        hoverEnabled: true
+        acceptedButtons: Qt.AllButtons
+        onWheel: (wheel) => { wheel.accepted = true }
+        Accessible.ignored: true
+    }
+
     // Dialogs lie above everything and outside the key scope. Each showing creates a
     // fresh dialog; while one is shown the window under it is out of reach (see
     // updateDialogState).
@@ -597,12 +613,13 @@ Window {
         updateDialogState()
     }
     onAboutDialogVisibleChanged: updateDialogState()
+    onFileDialogVisibleChanged: updateDialogState()
     // While a dialog is shown the window's own controls take no keys, pointer, wheel or
     // hover and leave the Tab chain: the key scope is disabled, which also takes the
     // focus from whatever in it held it. Set here rather than bound, so that the focus
     // goes back to the key scope only once it is enabled again.
     function updateDialogState() {
-        const shown = passwordDialogVisible || aboutDialogVisible
+        const shown = passwordDialogVisible || aboutDialogVisible || fileDialogVisible
         focusKeyScope.enabled = !shown
         if (!shown) returnFocusToKeyScope()
     }

@@ -33,7 +33,20 @@ FocusScope {
     // Gives the button keyboard focus as a program request.
     function takeFocus() { focusItem.forceActiveFocus(Qt.OtherFocusReason) }
 
-    opacity: enabled ? 1.0 : 0.38
+    // Dimmed only by the button's own setting. The window disables its whole content
+    // while a dialog is shown (to put it out of reach), which `enabled` also reports, and
+    // that must not change how the buttons behind the backdrop look. `enabled` tells the
+    // own setting while the parent is enabled; the interceptor sees every later value an
+    // owner gives it, whatever the enclosing items say (the first value passes it by).
+    property bool ownEnabled: true
+    Behavior on enabled { id: enabledWrites }
+    Connections {
+        target: enabledWrites
+        function onTargetValueChanged() { root.ownEnabled = enabledWrites.targetValue }
+    }
+    onEnabledChanged: if (!parent || parent.enabled) ownEnabled = enabled
+    Component.onCompleted: if (!parent || parent.enabled) ownEnabled = enabled
+    opacity: ownEnabled ? 1.0 : 0.38
     // The content row's natural size, for owners that leave the size to a layout.
     implicitWidth: 2 * contentPadding + body.groupWidth
     implicitHeight: Math.max(hasIcon ? 20 : 0, hasLabel && labelLoader.item ? labelLoader.item.implicitHeight : 0)
