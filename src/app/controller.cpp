@@ -188,6 +188,7 @@ void Controller::make_filter_case_blind(QObject& dialog) {
   for (QObject* item = list; item; item = item->parent()) {
     if (item->metaObject()->indexOfProperty("closePolicy") >= 0) {
       item->setProperty("closePolicy", 0x1);  // Popup.CloseOnEscape only
+      item->setProperty("modal", true);
       break;
     }
   }
