@@ -153,6 +153,9 @@ Window {
         // Drag flag first: its release must not re-reveal what this change hides.
         selectionDragging = false
         toolbarRevealed = false
+        // A pointer already resting near the toolbar sends no new event: reveal it as if
+        // the pointer had just arrived, or clicks on its place would land on the page.
+        if (hasDocument && pointerNearToolbar) toolbarRevealed = true
         // Focus may not stay on a bar that this change hides: keys typed there would
         // go nowhere visible and the shortcuts would stop working.
         if (hasDocument || holdsFocus(toolbar) || holdsFocus(searchBarWrapper)) returnFocusToKeyScope()
