@@ -437,8 +437,10 @@ Window {
                             boundsBehavior: Flickable.StopAtBounds
                             contentWidth: Math.max(width, root.pageLayoutWidth + 40)
                             contentHeight: Math.max(height, root.pageLayoutHeight + 40)
-                            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-                            ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+                            // Screen readers scroll the pages by the window's keys: the bars
+                            // are drawing and pointer only, like the rest of the page area.
+                            ScrollBar.vertical: ScrollBar { objectName: "pageScrollBarV"; policy: ScrollBar.AsNeeded; Accessible.ignored: true }
+                            ScrollBar.horizontal: ScrollBar { objectName: "pageScrollBarH"; policy: ScrollBar.AsNeeded; Accessible.ignored: true }
 
                             Item {
                                 id: pagesContainer
