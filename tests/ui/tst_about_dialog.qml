@@ -219,11 +219,10 @@ TestCase {
     function test_close_button_tooltip() {
         var win = openDialog()
         var close = find(win.contentItem, "aboutCloseButton")
-        var tip = findChild(close, "tooltipPopup")
         mouseMove(close, 100, 16)
-        tryVerify(function () { return tip.visible })
-        compare(tip.text, "닫기")
+        tryVerify(function () { return close.tooltipShown })
+        compare(findChild(close, "tooltipPopup").text, "닫기")
         mouseMove(win.contentItem, 5, 5)
-        tryVerify(function () { return !tip.visible })
+        tryVerify(function () { return !close.tooltipShown })
     }
 }

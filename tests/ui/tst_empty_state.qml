@@ -97,7 +97,9 @@ TestCase {
         compare(AccessibilityProbe.name(hint), "PDF 문서를 선택해 시작하세요.\n문서는 내 PC에서 처리됩니다.")
         compare(AccessibilityProbe.name(s.button), "PDF 파일 열기")
         compare(find(s.button, "buttonLabel").text, "PDF 파일 열기")
-        compare(find(s.button, "tooltipPopup").text, "PDF 파일 열기")
+        mouseMove(s.button, 20, 20)
+        tryCompare(s.button, "tooltipShown", true)
+        compare(findChild(s.button, "tooltipPopup").text, "PDF 파일 열기")
         compare(AccessibilityProbe.role(find(s.screen, "emptyStateLogo")), 0x28)  // QAccessible::Graphic
     }
 

@@ -166,12 +166,11 @@ TestCase {
 
     // The tooltip opens after the pointer rests on the button and closes when it leaves.
     function test_tooltip() {
-        const tip = find(closeButton(), "tooltipPopup")
-        compare(tip.text, "오류 메시지 닫기")
         mouseMove(closeButton(), 10, 10)
-        verify(!tip.visible)
-        tryCompare(tip, "visible", true)
+        verify(!closeButton().tooltipShown)
+        tryCompare(closeButton(), "tooltipShown", true)
+        compare(findChild(closeButton(), "tooltipPopup").text, "오류 메시지 닫기")
         mouseMove(win.contentItem, 690, 390)
-        tryCompare(tip, "visible", false)
+        tryCompare(closeButton(), "tooltipShown", false)
     }
 }

@@ -167,7 +167,7 @@ TestCase {
         // No hover colour, but the tooltip still comes after the delay.
         mouseMove(b, 10, 10)
         compare(body.color, Qt.color("#FFFFFF"))
-        tryCompare(findTooltip(b), "visible", true, 2000)
+        tryCompare(b, "tooltipShown", true, 2000)
         compare(findTooltip(b).text, "확대")
 
         // An owner's binding of enabled keeps working.
@@ -189,30 +189,28 @@ TestCase {
 
     function test_hover_delay_restarts_on_every_move() {
         const b = makeButton()
-        const tip = findTooltip(b)
         // Keep moving for well over the delay: no tooltip.
         for (let i = 0; i < 14; ++i) {
             mouseMove(b, 4 + i * 2, 10)
             wait(50)
         }
-        compare(tip.visible, false)
+        compare(b.tooltipShown, false)
         // At rest it appears.
-        tryCompare(tip, "visible", true, 2000)
+        tryCompare(b, "tooltipShown", true, 2000)
         // Moving (and clicking) inside keeps it.
         mouseMove(b, 20, 20)
         mouseClick(b, 20, 20)
-        compare(tip.visible, true)
+        compare(b.tooltipShown, true)
         // Leaving closes it.
         mouseMove(b, -30, -30)
-        compare(tip.visible, false)
+        compare(b.tooltipShown, false)
     }
 
     function test_tooltip_is_placed_below_the_pointer_and_stays() {
         const b = makeButton()
-        const tip = findTooltip(b)
         b.takeFocus()
         mouseMove(b, 12, 14)
-        tryCompare(tip, "visible", true, 2000)
+        tryCompare(b, "tooltipShown", true, 2000)
         const box = findChild(b, "tooltipBox")
         let p = box.mapToItem(b, 0, 0)
         compare(p.x, 12)
@@ -232,9 +230,8 @@ TestCase {
 
     function test_tooltip_is_kept_inside_the_window() {
         const b = makeButton({ x: 280, y: 200 })
-        const tip = findTooltip(b)
         mouseMove(b, 30, 30)
-        tryCompare(tip, "visible", true, 2000)
+        tryCompare(b, "tooltipShown", true, 2000)
         const box = findChild(b, "tooltipBox")
         const p = box.mapToItem(null, 0, 0)
         verify(p.x + box.width <= win.width)
@@ -244,30 +241,28 @@ TestCase {
 
     function test_tooltip_takes_no_input_and_leaves_escape() {
         const b = makeButton()
-        const tip = findTooltip(b)
         b.takeFocus()
         mouseMove(b, 4, 4)
-        tryCompare(tip, "visible", true, 2000)
+        tryCompare(b, "tooltipShown", true, 2000)
         const box = findChild(b, "tooltipBox")
         // Where the box covers the button, hover and clicks still reach the button.
         const c = box.mapToItem(b, 4, 10)
         verify(c.x < b.width && c.y < b.height)
         mouseMove(b, c.x, c.y)
-        compare(tip.visible, true)
+        compare(b.tooltipShown, true)
         mouseClick(b, c.x, c.y)
         compare(clickSpy.count, 1)
         compare(findChild(b, "iconButtonBody").color, Qt.color("#EEF2F4"))
         // Escape is left to the window's key handler.
         keyClick(Qt.Key_Escape)
         compare(keyScope.keys, [Qt.Key_Escape])
-        compare(tip.visible, true)
+        compare(b.tooltipShown, true)
     }
 
     function test_tooltip_box_lets_clicks_through_to_other_items() {
         const b = makeButton({ y: 100 })
-        const tip = findTooltip(b)
         mouseMove(b, 10, 28)
-        tryCompare(tip, "visible", true, 2000)
+        tryCompare(b, "tooltipShown", true, 2000)
         const box = findChild(b, "tooltipBox")
         const c = box.mapToItem(keyScope, box.width / 2, box.height / 2)
         verify(c.y > 120 + 2)
@@ -279,14 +274,13 @@ TestCase {
 
     function test_tooltip_closes_with_its_owner() {
         const b = makeButton()
-        const tip = findTooltip(b)
         mouseMove(b, 10, 10)
-        tryCompare(tip, "visible", true, 2000)
+        tryCompare(b, "tooltipShown", true, 2000)
         host.visible = false
-        compare(tip.visible, false)
+        compare(b.tooltipShown, false)
         host.visible = true
         mouseMove(b, 12, 12)
-        tryCompare(tip, "visible", true, 2000)
+        tryCompare(b, "tooltipShown", true, 2000)
         b.destroy()
         tryVerify(() => findChild(win.contentItem, "tooltipBox") === null)
     }

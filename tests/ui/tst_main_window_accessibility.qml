@@ -122,6 +122,46 @@ TestCase {
         }
     }
 
+    // The scroll bars are drawing and pointer only: a screen reader meets none of them,
+    // neither those with nothing to scroll nor those drawn, and none offers an action.
+    Component { id: rowsComponent; TestRowsModel {} }
+    function test_no_scroll_bar_is_exposed_data() {
+        return [
+            { tag: "fit, one page per view", layout: [500, 600], drawn: [] },
+            { tag: "zoomed past the view", layout: [2600, 3400], drawn: ["pageScrollBarV", "pageScrollBarH"] },
+            { tag: "thumbnails longer than their list", layout: [500, 600], thumbnails: 8, drawn: ["thumbnailScrollBar"] },
+        ]
+    }
+    function test_no_scroll_bar_is_exposed(data) {
+        var win = openWindow()
+        win.hasDocument = true
+        win.pageCount = 352
+        win.pageLayoutWidth = data.layout[0]
+        win.pageLayoutHeight = data.layout[1]
+        if (data.thumbnails) {
+            var rows = []
+            for (var i = 0; i < data.thumbnails; ++i) rows.push({ image: TestImages.null(), pageNumber: i + 1, current: i === 0 })
+            var model = createTemporaryObject(rowsComponent, testCase)
+            model.reset(rows)
+            win.thumbnails = model
+            win.thumbnailPanelVisible = true
+        }
+        waitForRendering(win.contentItem)
+        var bars = ["pageScrollBarV", "pageScrollBarH"]
+        if (data.thumbnails) bars.push("thumbnailScrollBar")
+        for (var b = 0; b < bars.length; ++b) {
+            var bar = findChild(win.contentItem, bars[b])
+            verify(bar !== null, bars[b])
+            // The case puts a bar on screen where it says so.
+            compare(bar.size < 1, data.drawn.indexOf(bars[b]) >= 0, bars[b] + " drawn")
+            verify(!AccessibilityProbe.accessible(bar), bars[b] + " exposed")
+        }
+        var nodes = AccessibilityProbe.nodes(win)
+        verify(nodes.length > 20)
+        for (var n = 0; n < nodes.length; ++n)
+            verify(nodes[n].role !== Accessible.ScrollBar, "scroll bar node " + JSON.stringify(nodes[n]))
+    }
+
     // A flipped condition reaches the accessibility client at once, both ways.
     function test_enabled_state_follows_its_condition_data() {
         return [

@@ -226,11 +226,10 @@ TestCase {
     function test_a_covered_button_loses_its_hover_and_tooltip(data) {
         var win = openWindow()
         var theme = find(win.contentItem, "themeToggleButton")
-        var tip = findChild(theme, "tooltipPopup")
         mouseMove(theme, 22, 20)
-        tryVerify(function () { return tip.visible })
+        tryVerify(function () { return theme.tooltipShown })
         win[data.property] = true
-        tryVerify(function () { return !tip.visible })
+        tryVerify(function () { return !theme.tooltipShown })
         compare(String(find(theme, "iconButtonBody").color), "#ffffff")
     }
 }

@@ -58,6 +58,40 @@ TestCase {
         verify(!win.toolbarHideTimerRunning)
     }
 
+    // The reset of an open hides the toolbar; a pointer already resting in the zone
+    // sends no new event, so the open itself reveals it.
+    function test_an_open_with_the_pointer_resting_in_the_zone_reveals_data() {
+        return [
+            { tag: "first open, pointer there since start", reopen: false },
+            { tag: "another document opened", reopen: true },
+        ]
+    }
+    function test_an_open_with_the_pointer_resting_in_the_zone_reveals(data) {
+        var win = createTemporaryObject(windowComponent, null, { visible: true })
+        waitForRendering(win.contentItem)
+        pointNear(win)
+        verify(!win.toolbarVisible)
+        if (data.reopen) {
+            win.hasDocument = true
+            verify(win.toolbarVisible)
+            win.hasDocument = false
+            verify(!win.toolbarVisible)
+        }
+        win.hasDocument = true
+        verify(win.toolbarRevealed)
+        verify(win.toolbarVisible)
+        verify(!win.toolbarHideTimerRunning)
+        // A click on a button's place reaches the button, not the page.
+        var spy = createTemporaryObject(spyComponent, testCase, { target: win, signalName: "fitPage" })
+        var fit = find(win.contentItem, "fitPageButton")
+        verify(fit !== null)
+        mouseClick(fit)
+        compare(spy.count, 1)
+        // It stays while the pointer stays.
+        wait(900)
+        verify(win.toolbarVisible)
+    }
+
     function test_coming_back_stops_the_count_and_leaving_again_restarts_it() {
         var win = openWindow()
         pointNear(win)
@@ -173,7 +207,8 @@ TestCase {
         find(win.contentItem, "themeToggleButton").takeFocus()
         win.hasDocument = true
         verify(win.keyScope.activeFocus)
-        verify(!win.toolbarRevealed)
+        // The pointer still rests in the zone, so the open reveals the toolbar again.
+        verify(win.toolbarRevealed)
         // An open that starts (document gone) leaves focus where it is.
         find(win.contentItem, "themeToggleButton").takeFocus()
         win.hasDocument = false

@@ -346,12 +346,11 @@ TestCase {
         // under the pointer, and the field's blinking caret repaints all the time.
         mouseClick(win.contentItem, 5, 5)
         var button = find(win.contentItem, data.button)
-        var tip = findChild(button, "tooltipPopup")
         mouseMove(button, 20, 16)
-        tryVerify(function () { return tip.visible })
-        compare(tip.text, data.text)
+        tryVerify(function () { return button.tooltipShown })
+        compare(findChild(button, "tooltipPopup").text, data.text)
         mouseMove(win.contentItem, 5, 5)
-        tryVerify(function () { return !tip.visible })
+        tryVerify(function () { return !button.tooltipShown })
     }
 
     function test_tab_stays_inside_the_dialog() {

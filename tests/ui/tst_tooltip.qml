@@ -66,7 +66,7 @@ TestCase {
 
     function showTip(b, px, py) {
         mouseMove(b, px, py)
-        tryCompare(tipOf(b), "visible", true, 3000)
+        tryCompare(b, "tooltipShown", true, 3000)
         return boxOf(b)
     }
 
@@ -84,11 +84,10 @@ TestCase {
 
     function test_delay_is_half_a_second_and_counts_from_the_last_move() {
         const b = makeButton()
-        const tip = tipOf(b)
         compare(delayOf(b).interval, 500)
         let shows = 0
-        const count = () => { if (tip.visible) ++shows }
-        tip.visibleChanged.connect(count)
+        const count = () => { if (b.tooltipShown) ++shows }
+        b.tooltipShownChanged.connect(count)
         // Moves 100 ms apart for a second: each one counts the delay again.
         for (let i = 0; i < 10; ++i) {
             mouseMove(b, 4 + i * 2, 10)
@@ -97,41 +96,40 @@ TestCase {
         }
         compare(shows, 0)
         // At rest it comes, once.
-        tryCompare(tip, "visible", true, 3000)
+        tryCompare(b, "tooltipShown", true, 3000)
         compare(shows, 1)
         // Moving on the shown tooltip neither restarts the count nor shows a second one.
         mouseMove(b, 20, 20)
         compare(delayOf(b).running, false)
         compare(shows, 1)
-        tip.visibleChanged.disconnect(count)
+        b.tooltipShownChanged.disconnect(count)
     }
 
     function test_repaints_under_a_resting_pointer_do_not_count_as_moves() {
         const b = makeButton()
         spin.running = true
         mouseMove(b, 10, 10)
-        tryCompare(tipOf(b), "visible", true, 3000)
+        tryCompare(b, "tooltipShown", true, 3000)
         spin.running = false
         spinner.rotation = 0
     }
 
     function test_leaving_before_the_delay_shows_nothing_and_leaving_after_closes() {
         const b = makeButton()
-        const tip = tipOf(b)
         mouseMove(b, 10, 10)
         verify(delayOf(b).running)
         mouseMove(keyScope, 300, 250)
         compare(delayOf(b).running, false)
-        compare(tip.visible, false)
+        compare(b.tooltipShown, false)
 
         showTip(b, 10, 10)
         mouseMove(keyScope, 300, 250)
-        compare(tip.visible, false)
+        compare(b.tooltipShown, false)
         // Re-entering waits the full delay again.
         mouseMove(b, 12, 12)
         verify(delayOf(b).running)
-        compare(tip.visible, false)
-        tryCompare(tip, "visible", true, 3000)
+        compare(b.tooltipShown, false)
+        tryCompare(b, "tooltipShown", true, 3000)
     }
 
     function test_moving_to_a_neighbour_closes_the_first_before_the_second_comes() {
@@ -139,10 +137,43 @@ TestCase {
         const c = makeButton({ x: 82, tooltip: "축소" })
         showTip(a, 10, 10)
         mouseMove(c, 10, 10)
-        compare(tipOf(a).visible, false)
-        compare(tipOf(c).visible, false)
-        tryCompare(tipOf(c), "visible", true, 3000)
-        compare(tipOf(a).visible, false)
+        compare(a.tooltipShown, false)
+        compare(c.tooltipShown, false)
+        tryCompare(c, "tooltipShown", true, 3000)
+        compare(a.tooltipShown, false)
+    }
+
+    // A press holds the pointer grab, and Qt sends no hover meanwhile: leaving the
+    // button in a drag still ends its hover, whatever the buttons do.
+    function test_dragging_off_the_button_ends_its_hover_data() {
+        return [
+            { tag: "press before the delay, drag out, hold", shownFirst: false, release: false },
+            { tag: "press before the delay, drag out, release", shownFirst: false, release: true },
+            { tag: "tooltip shown, press, drag out, hold", shownFirst: true, release: false },
+            { tag: "tooltip shown, press, drag out, release", shownFirst: true, release: true },
+        ]
+    }
+    function test_dragging_off_the_button_ends_its_hover(data) {
+        const b = makeButton()
+        if (data.shownFirst) showTip(b, 10, 10)
+        else mouseMove(b, 10, 10)
+        mousePress(b, 10, 10)
+        mouseMove(keyScope, 250, 200, -1, Qt.LeftButton)
+        mouseMove(keyScope, 260, 210, -1, Qt.LeftButton)
+        compare(b.tooltipShown, false)
+        compare(delayOf(b).running, false)
+        compare(findChild(b, "iconButtonBody").color, Qt.color("#FFFFFF"))
+        if (data.release) mouseRelease(keyScope, 260, 210)
+        // Past the delay nothing has come, held or released.
+        wait(600)
+        compare(b.tooltipShown, false)
+        compare(findChild(win.contentItem, "tooltipLabel"), null)
+        if (!data.release) mouseRelease(keyScope, 260, 210)
+        compare(b.tooltipShown, false)
+        // Coming back counts as a fresh hover.
+        mouseMove(b, 12, 12)
+        verify(delayOf(b).running)
+        tryCompare(b, "tooltipShown", true, 3000)
     }
 
     // ---- Size and place ---------------------------------------------------------
@@ -199,7 +230,7 @@ TestCase {
         // A new size places it again, at the pointer of that moment.
         b.tooltip = "선택한 텍스트 복사"
         tryVerify(() => { const q = box.mapToItem(null, 0, 0); return q.x === 60 + 25 && q.y === 40 + 28 + 8 })
-        compare(tipOf(b).visible, true)
+        compare(b.tooltipShown, true)
     }
 
     function test_kept_inside_the_window_flush_with_the_edge_data() {
@@ -224,9 +255,9 @@ TestCase {
         const ux = Math.max(p.x, bp.x) + 1, uy = Math.max(p.y, bp.y) + 1
         verify(ux < bp.x + b.width && uy < bp.y + b.height && ux < p.x + box.width && uy < p.y + box.height)
         mouseMove(b, ux - bp.x, uy - bp.y)
-        compare(tipOf(b).visible, true)
+        compare(b.tooltipShown, true)
         wait(50)
-        compare(tipOf(b).visible, true)
+        compare(b.tooltipShown, true)
     }
 
     function test_a_window_narrower_than_the_tooltip_starts_it_at_the_left_edge() {
@@ -254,7 +285,7 @@ TestCase {
         const b = makeButton()
         showTip(b, 10, 10)
         data.hide(b)
-        compare(tipOf(b).visible, false)
+        compare(b.tooltipShown, false)
         compare(findChild(win.contentItem, "tooltipLabel"), null)
 
         // Waiting: the count stops, so nothing comes later.
@@ -264,12 +295,12 @@ TestCase {
         verify(delayOf(w).running)
         data.hide(w)
         compare(delayOf(w).running, false)
-        compare(tipOf(w).visible, false)
+        compare(w.tooltipShown, false)
         // Shown again, it still waits for the pointer.
         w.visible = true
         host.visible = true
         host.opacity = 1
-        compare(tipOf(w).visible, false)
+        compare(w.tooltipShown, false)
     }
 
     function test_removing_the_owner_closes_the_tooltip() {
@@ -283,7 +314,7 @@ TestCase {
         owner.active = true
         const again = findChild(owner, "ownedButton")
         mouseMove(again, 12, 12)
-        tryCompare(tipOf(again), "visible", true, 3000)
+        tryCompare(again, "tooltipShown", true, 3000)
         again.destroy()
         tryVerify(() => findChild(win.contentItem, "tooltipLabel") === null)
     }
@@ -372,7 +403,7 @@ TestCase {
         compare(bubble.color, Qt.color("#E6EBF5"))
         compare(label.color, Qt.color("#263442"))
         compare(box.color, Qt.color("#2C2C2C"))
-        compare(tipOf(b).visible, true)
+        compare(b.tooltipShown, true)
     }
 
     // ---- What a screen reader reads -------------------------------------------

@@ -50,7 +50,7 @@ TestCase {
 
     function rest(button, x, y) {
         mouseMove(button, x === undefined ? button.width / 2 : x, y === undefined ? button.height / 2 : y)
-        tryCompare(tipOf(button), "visible", true, 3000)
+        tryCompare(button, "tooltipShown", true, 3000)
     }
 
     function staticTexts(win, name) {
@@ -131,13 +131,13 @@ TestCase {
         win.pagesPerView = 4
         compare(labelOf(button).text, data.group)
         compare(button.Accessible.name, data.group)
-        compare(tipOf(button).visible, true)
+        compare(button.tooltipShown, true)
         compare(staticTexts(win, data.group).length, 1)
         win.pagesPerView = 2
         compare(labelOf(button).text, data.group)
         win.pagesPerView = 1
         compare(labelOf(button).text, data.one)
-        compare(tipOf(button).visible, true)
+        compare(button.tooltipShown, true)
     }
 
     function test_theme_click_switches_the_shown_text_in_place() {
@@ -148,12 +148,12 @@ TestCase {
         compare(labelOf(button).text, "다크 모드로 전환")
         mouseClick(button)
         compare(win.darkMode, true)
-        compare(tipOf(button).visible, true)
+        compare(button.tooltipShown, true)
         compare(labelOf(button).text, "라이트 모드로 전환")
         compare(findChild(button, "tooltipBubble").color, Qt.color("#E6EBF5"))
         mouseClick(button)
         compare(labelOf(button).text, "다크 모드로 전환")
-        compare(tipOf(button).visible, true)
+        compare(button.tooltipShown, true)
     }
 
     // ---- Ending with the owner ----------------------------------------------------
@@ -188,6 +188,26 @@ TestCase {
         verify(staticTexts(win, text).length === 0)
     }
 
+    // A tooltip exists only while it is shown: none at start, one while resting on a
+    // button, none again once the pointer has left.
+    function test_a_tooltip_exists_only_while_shown_data() {
+        return [
+            { tag: "welcome screen", state: {}, button: "emptyStateOpenButton" },
+            { tag: "document open", state: documentOpen, button: "themeToggleButton" },
+        ]
+    }
+    function test_a_tooltip_exists_only_while_shown(data) {
+        const win = openWindow(data.state)
+        compare(findChild(win, "tooltipPopup"), null)
+        const button = named(win, data.button)
+        verify(button !== null)
+        rest(button)
+        verify(findChild(win, "tooltipPopup") !== null)
+        mouseMove(named(win, "documentFrame"), 300, 200)
+        compare(button.tooltipShown, false)
+        tryVerify(() => findChild(win, "tooltipPopup") === null, 1000)
+    }
+
     function test_a_dialog_over_a_button_takes_its_tooltip() {
         const win = openWindow(documentOpen)
         const button = named(win, "aboutButton")
@@ -195,11 +215,11 @@ TestCase {
         // The click opens the about box over the whole window, the button included.
         mouseClick(button)
         compare(win.aboutDialogVisible, true)
-        tryCompare(tipOf(button), "visible", false, 1000)
+        tryCompare(button, "tooltipShown", false, 1000)
         // Nor does one come back while the box is up.
         mouseMove(button, 10, 12)
         wait(700)
-        compare(tipOf(button).visible, false)
+        compare(button.tooltipShown, false)
     }
 
     // ---- Keys while a dialog tooltip shows -----------------------------------------

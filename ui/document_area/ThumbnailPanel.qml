@@ -49,8 +49,10 @@ Item {
         flickableDirection: Flickable.VerticalFlick
         contentWidth: 150
         contentHeight: Math.max(height, stack.height)
-        ScrollBar.vertical: ScrollBar { objectName: "thumbnailScrollBar"; policy: ScrollBar.AsNeeded }
-        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+        // The header is all of the panel a screen reader meets; the bars are drawing and
+        // pointer only.
+        ScrollBar.vertical: ScrollBar { objectName: "thumbnailScrollBar"; policy: ScrollBar.AsNeeded; Accessible.ignored: true }
+        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded; Accessible.ignored: true }
 
         Column {
             id: stack

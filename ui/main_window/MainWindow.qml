@@ -155,6 +155,9 @@ Window {
         // Drag flag first: its release must not re-reveal what this change hides.
         selectionDragging = false
         toolbarRevealed = false
+        // A pointer already resting near the toolbar sends no new event: reveal it as if
+        // the pointer had just arrived, or clicks on its place would land on the page.
+        if (hasDocument && pointerNearToolbar) toolbarRevealed = true
         // Focus may not stay on a bar that this change hides: keys typed there would
         // go nowhere visible and the shortcuts would stop working.
         if (hasDocument || holdsFocus(toolbar) || holdsFocus(searchBarWrapper)) returnFocusToKeyScope()
@@ -437,8 +440,10 @@ Window {
                             boundsBehavior: Flickable.StopAtBounds
                             contentWidth: Math.max(width, root.pageLayoutWidth + 40)
                             contentHeight: Math.max(height, root.pageLayoutHeight + 40)
-                            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-                            ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+                            // Screen readers scroll the pages by the window's keys: the bars
+                            // are drawing and pointer only, like the rest of the page area.
+                            ScrollBar.vertical: ScrollBar { objectName: "pageScrollBarV"; policy: ScrollBar.AsNeeded; Accessible.ignored: true }
+                            ScrollBar.horizontal: ScrollBar { objectName: "pageScrollBarH"; policy: ScrollBar.AsNeeded; Accessible.ignored: true }
 
                             Item {
                                 id: pagesContainer

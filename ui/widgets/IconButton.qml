@@ -142,6 +142,19 @@ FocusScope {
             acceptedButtons: Qt.LeftButton
             hoverEnabled: true
             cursorShape: root.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+            // While a press holds the pointer grab, Qt sends no hover, so the hover
+            // handler would miss a drag off the button until the next move after the
+            // release; this area follows the grabbed pointer and reports the leave.
+            onContainsMouseChanged: {
+                if (pressed) body.leftWhilePressed = !containsMouse
+                else if (containsMouse) body.leftWhilePressed = false
+                if (body.leftWhilePressed) {
+                    hoverDelay.stop()
+                    root.hideTooltip()
+                } else if (containsMouse && hover.hovered && !root.tooltipShown) {
+                    hoverDelay.restart()
+                }
+            }
             onClicked: {
                 focusItem.forceActiveFocus(Qt.OtherFocusReason)
                 root.focusFromPointer = true
@@ -149,12 +162,21 @@ FocusScope {
             }
         }
 
+        // Where the pointer last was over the button; read when a tooltip is placed.
+        property real pointerX: 0
+        property real pointerY: 0
+        // Set from a drag off the button until the pointer is seen over it again, or
+        // seen gone: the hover handler's state is stale meanwhile.
+        property bool leftWhilePressed: false
+        readonly property bool pointerOver: hover.hovered && !leftWhilePressed
+
         // Hover delay: 500 ms of rest under the pointer, counted again on every move
         // until the tooltip is shown. A HoverHandler is passive: it takes no input from
         // the items below and keeps working while the button is disabled.
         HoverHandler {
             id: hover
             onHoveredChanged: {
+                if (!hovered) body.leftWhilePressed = false
                 if (hovered) {
                     hoverDelay.restart()
                 } else {
@@ -168,10 +190,14 @@ FocusScope {
             onPointChanged: {
                 const x = point.position.x
                 const y = point.position.y
-                if (x === tip.pointerX && y === tip.pointerY) return
-                tip.pointerX = x
-                tip.pointerY = y
-                if (hovered && !tip.opened && !tip.visible) hoverDelay.restart()
+                if (x === body.pointerX && y === body.pointerY) return
+                body.pointerX = x
+                body.pointerY = y
+                // Over the button again after a drag off it and the release.
+                if (body.leftWhilePressed && !touchArea.pressed
+                        && x >= 0 && y >= 0 && x < body.width && y < body.height)
+                    body.leftWhilePressed = false
+                if (body.pointerOver && !root.tooltipShown) hoverDelay.restart()
             }
         }
 
@@ -179,14 +205,22 @@ FocusScope {
             id: hoverDelay
             objectName: "tooltipDelay"
             interval: 500
-            onTriggered: root.showTooltip()
+            onTriggered: if (body.pointerOver) root.showTooltip()
         }
 
-        TooltipPopup {
-            id: tip
-            objectName: "tooltipPopup"
-            text: root.tooltip
-            darkMode: root.darkMode
+        // The tooltip exists only while it is shown: made for each showing, dropped
+        // when it closes.
+        Loader {
+            id: tipLoader
+            active: false
+            sourceComponent: TooltipPopup {
+                objectName: "tooltipPopup"
+                parent: body
+                text: root.tooltip
+                darkMode: root.darkMode
+                pointerX: body.pointerX
+                pointerY: body.pointerY
+            }
         }
     }
 
@@ -200,14 +234,18 @@ FocusScope {
         return true
     }
 
+    readonly property bool tooltipShown: tipLoader.item !== null && tipLoader.item.visible
+
     function showTooltip() {
-        if (tip.visible) tip.close()
+        hideTooltip()
         if (!root.onScreen) return
-        tip.open()
+        tipLoader.active = true
+        tipLoader.item.open()
     }
 
     function hideTooltip() {
-        if (tip.visible) tip.close()
+        if (tipLoader.item) tipLoader.item.close()
+        tipLoader.active = false
     }
 
     // Hiding closes a shown tooltip at once and drops a waiting one, with no pointer move.
