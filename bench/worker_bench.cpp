@@ -84,12 +84,12 @@ Figures run_worker(PdfClient& client, EventReceiver& events, uint64_t generation
                    int pages, uint32_t width, const std::string& word) {
   Figures f;
   auto start = Clock::now();
-  client.send(job::Open{path, std::nullopt, generation});
+  (void)client.try_send(job::Open{path, std::nullopt, generation});
   if (!std::holds_alternative<event::Opened>(next_event(events))) {
     std::fprintf(stderr, "open failed\n");
     std::exit(1);
   }
-  client.send(job::RenderPage{generation, 0, 0, width, 0});
+  (void)client.try_send(job::RenderPage{generation, 0, 0, width, 0});
   if (!std::holds_alternative<event::PageImage>(next_event(events))) {
     std::fprintf(stderr, "first page failed\n");
     std::exit(1);
@@ -97,8 +97,9 @@ Figures run_worker(PdfClient& client, EventReceiver& events, uint64_t generation
   f.first_page = seconds_since(start);
   start = Clock::now();
   for (int p = 0; p < pages; ++p) {
-    if (auto error = client.send(job::RenderPage{generation, static_cast<uint64_t>(p), p, width, 0})) {
-      std::fprintf(stderr, "%s\n", error->c_str());
+    const ClientSendResult sent = client.try_send(job::RenderPage{generation, static_cast<uint64_t>(p), p, width, 0});
+    if (!sent.sent()) {
+      std::fprintf(stderr, "%s\n", send_failure_text(sent).c_str());
       std::exit(1);
     }
     WorkerEvent e = next_event(events);
@@ -106,7 +107,7 @@ Figures run_worker(PdfClient& client, EventReceiver& events, uint64_t generation
   }
   f.render = seconds_since(start);
   start = Clock::now();
-  client.send(job::Search{word, generation, 1});
+  (void)client.try_send(job::Search{word, generation, 1});
   for (;;) {
     WorkerEvent e = next_event(events);
     auto* hits = std::get_if<event::SearchHits>(&e);
@@ -291,11 +292,11 @@ int main(int argc, char** argv) {
   {
     constexpr int TRIPS = 2000;
     const uint64_t generation = static_cast<uint64_t>(rounds) + 1;
-    client.send(job::Open{path, std::nullopt, generation});
+    (void)client.try_send(job::Open{path, std::nullopt, generation});
     next_event(channel.receiver);
     auto start = Clock::now();
     for (int i = 0; i < TRIPS; ++i) {
-      client.send(job::PageSizes{{static_cast<uint32_t>(i % pages)}, generation, static_cast<uint64_t>(i)});
+      (void)client.try_send(job::PageSizes{{static_cast<uint32_t>(i % pages)}, generation, static_cast<uint64_t>(i)});
       next_event(channel.receiver);
     }
     const double worker_trip = seconds_since(start) / TRIPS;

@@ -134,12 +134,12 @@ void App::open_document_borrowed(WindowPort& w, const std::string& path, std::op
   w.set_search_query("");
   w.set_search_status("");
   w.set_busy(true);
-  w.set_status_text(TEXT_OPENING);
+  w.set_status_text(MSG_OPENING);
 
   // The password lives only inside the job from here on.
   if (!send_job(w, pdf::job::Open{path, std::move(password), generation_})) {
     w.set_busy(false);
-    w.set_status_text(TEXT_OPEN_FAILED);
+    w.set_status_text(MSG_OPEN_FAILED);
   }
 }
 
@@ -157,12 +157,14 @@ void App::cancel_password(WindowPort& w) {
   send_job(w, pdf::job::CloseDocument{generation_});
   w.set_password_dialog_visible(false);
   w.set_busy(false);
-  w.set_status_text(TEXT_OPEN_CANCELLED);
+  w.set_status_text(MSG_OPEN_CANCELLED);
 }
 
 // ---- View commands ------------------------------------------------------------------------
 
 uint32_t App::spread_start(uint32_t page) const { return spread_range(page_count_, page, pages_per_view_).first; }
+
+SpreadRange App::current_spread() const { return spread_range(page_count_, current_page_, pages_per_view_); }
 
 void App::go_to_page(WindowPort& w, int64_t number) {
   Borrow borrow(*this);
@@ -194,17 +196,14 @@ void App::go_to_page_borrowed(WindowPort& w, int64_t number) {
 
 void App::next_pages(WindowPort& w) {
   Borrow borrow(*this);
-  const uint32_t n = normalized_pages_per_view(pages_per_view_);
-  const uint32_t next = saturating_add(spread_start(current_page_), n);
-  if (next < page_count_) go_to_page_borrowed(w, static_cast<int64_t>(next) + 1);
+  const SpreadRange spread = current_spread();
+  if (spread.next) go_to_page_borrowed(w, static_cast<int64_t>(*spread.next) + 1);
 }
 
 void App::previous_pages(WindowPort& w) {
   Borrow borrow(*this);
-  const uint32_t n = normalized_pages_per_view(pages_per_view_);
-  const uint32_t start = spread_start(current_page_);
-  if (start == 0) return;
-  go_to_page_borrowed(w, static_cast<int64_t>(start) - n + 1);
+  const SpreadRange spread = current_spread();
+  if (spread.previous) go_to_page_borrowed(w, static_cast<int64_t>(*spread.previous) + 1);
 }
 
 // A step never moves against its direction, also after a fit outside the zoom range: the
@@ -285,7 +284,7 @@ void App::submit_search(WindowPort& w, const std::string& query) {
   } else {
     // Nothing will answer a search that was never sent: do not claim it is running.
     search_done_ = true;
-    w.set_search_status(search_query_.empty() ? "" : TEXT_SEARCH_STOPPED);
+    w.set_search_status(search_query_.empty() ? "" : MSG_SEARCH_STOPPED);
   }
   refresh_highlights(w);
 }
@@ -337,14 +336,14 @@ void App::copy_selection(WindowPort& w) {
   if (image == spread_images_.end() || !image->second) return;
   const std::string text = selection_text(image->second->chars, selected_chars_);
   if (text.empty()) {
-    w.set_status_text(TEXT_NOTHING_SELECTED);
+    w.set_status_text(MSG_NOTHING_SELECTED);
     return;
   }
   if (const auto error = clipboard_.set_text(text)) {
     w.set_error_text("클립보드 복사 실패: " + *error);
     return;
   }
-  w.set_status_text(TEXT_COPIED);
+  w.set_status_text(MSG_COPIED);
 }
 
 // ---- Layout -----------------------------------------------------------------------------
@@ -358,10 +357,10 @@ void App::refresh_visible_pages(WindowPort& w) {
 
   w.set_pages_per_view(static_cast<int32_t>(pages_per_view_));
   w.set_current_page(static_cast<int32_t>(current_page_ + 1));
-  const SpreadRange spread = spread_range(page_count_, current_page_, pages_per_view_);
+  const SpreadRange spread = current_spread();
   w.set_spread_first_page(static_cast<int32_t>(spread.first + 1));
-  w.set_has_previous_page(spread.first != 0);
-  w.set_has_next_page(saturating_add(spread.first, normalized_pages_per_view(pages_per_view_)) < page_count_);
+  w.set_has_previous_page(spread.previous.has_value());
+  w.set_has_next_page(spread.next.has_value());
 
   refresh_thumbnails(w);
 
@@ -388,7 +387,7 @@ void App::refresh_visible_pages(WindowPort& w) {
 }
 
 void App::update_layout(WindowPort& w) {
-  const SpreadRange spread = spread_range(page_count_, current_page_, pages_per_view_);
+  const SpreadRange spread = current_spread();
   std::vector<pdf::PageSize> sizes;
   for (uint32_t p = spread.first; p < spread.end; ++p) {
     const auto found = page_sizes_.find(p);
@@ -403,7 +402,7 @@ void App::update_layout(WindowPort& w) {
     w.set_busy(false);
     // The line may still say "렌더링 중" from the wait for the sizes.
     w.set_status_text(status_text(false));
-    w.set_error_text(TEXT_BAD_PAGE_SIZE);
+    w.set_error_text(MSG_BAD_PAGE_SIZE);
     return;
   }
 
@@ -530,14 +529,14 @@ void App::on_event(WindowPort& w, pdf::event::Opened& e) {
 void App::on_event(WindowPort& w, pdf::event::PasswordRequired&) {
   w.set_busy(false);
   w.set_password_dialog_visible(true);
-  w.set_status_text(TEXT_PASSWORD);
+  w.set_status_text(MSG_PASSWORD);
 }
 
 void App::on_event(WindowPort& w, pdf::event::PageSizes& e) {
   if (!awaited_page_sizes_ || *awaited_page_sizes_ != e.request_id || e.request_id != layout_epoch_) return;
   awaited_page_sizes_.reset();
   page_size_job_.reset();
-  const SpreadRange spread = spread_range(page_count_, current_page_, pages_per_view_);
+  const SpreadRange spread = current_spread();
   std::erase_if(page_sizes_, [&](const auto& entry) {
     return entry.first != 0 && (entry.first < spread.first || entry.first >= spread.end);
   });
@@ -560,7 +559,7 @@ void App::on_event(WindowPort& w, pdf::event::PageImage& e) {
   const cache::PageCacheKey key = render_in_flight_->key;
   render_in_flight_.reset();
   if (!pixel_size_ok(e.width, e.height, e.pixels.size())) {
-    w.set_error_text(TEXT_BAD_IMAGE);
+    w.set_error_text(MSG_BAD_IMAGE);
     w.set_busy(false);
     w.set_status_text(status_text(false));
     return;
@@ -568,7 +567,7 @@ void App::on_event(WindowPort& w, pdf::event::PageImage& e) {
   SharedPage shared = shared_page(std::move(e.pixels), std::move(e.chars), e.width, e.height);
   page_cache_.insert(key, shared);
 
-  const SpreadRange spread = spread_range(page_count_, current_page_, pages_per_view_);
+  const SpreadRange spread = current_spread();
   if (e.layout_serial != layout_epoch_ || *page < spread.first || *page >= spread.end) return;
   PagesModel& model = w.pages();
   for (std::size_t i = 0; i < model.size(); ++i) {
@@ -638,7 +637,7 @@ void App::on_event(WindowPort& w, pdf::event::ThumbnailFailed& e) {
 void App::on_event(WindowPort& w, pdf::event::SearchFailed& e) {
   if (e.search_id != search_id_) return;
   search_done_ = true;
-  w.set_search_status(TEXT_SEARCH_STOPPED);
+  w.set_search_status(MSG_SEARCH_STOPPED);
   w.set_error_text(e.message);
 }
 
@@ -660,7 +659,7 @@ void App::on_event(WindowPort& w, pdf::event::OpenFailed& e) {
   thumbnail_in_flight_.reset();
   w.set_busy(false);
   w.set_error_text(e.message);
-  w.set_status_text(TEXT_OPEN_FAILED);
+  w.set_status_text(MSG_OPEN_FAILED);
 }
 
 void App::on_event(WindowPort&, pdf::event::DocumentClosed&) {}

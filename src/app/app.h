@@ -30,15 +30,15 @@ inline constexpr float ZOOM_STEP = 1.2f;
 inline constexpr float VIEWPORT_THRESHOLD = 2.0f;
 
 inline constexpr const char* APP_VERSION = "0.1.0";
-inline constexpr const char* TEXT_OPENING = "문서를 여는 중입니다.";
-inline constexpr const char* TEXT_OPEN_CANCELLED = "문서 열기를 취소했습니다.";
-inline constexpr const char* TEXT_PASSWORD = "문서 비밀번호를 입력하세요.";
-inline constexpr const char* TEXT_OPEN_FAILED = "문서를 처리하지 못했습니다. 다시 열거나 다른 문서를 선택하세요.";
-inline constexpr const char* TEXT_BAD_IMAGE = "PDF 이미지 크기가 올바르지 않습니다.";
-inline constexpr const char* TEXT_BAD_PAGE_SIZE = "표시할 수 없는 페이지 크기가 포함되어 있습니다.";
-inline constexpr const char* TEXT_COPIED = "선택한 텍스트를 클립보드에 복사했습니다.";
-inline constexpr const char* TEXT_NOTHING_SELECTED = "복사할 텍스트를 드래그해 선택하세요.";
-inline constexpr const char* TEXT_SEARCH_STOPPED = "검색 중단";
+inline constexpr const char* MSG_OPENING = "문서를 여는 중입니다.";
+inline constexpr const char* MSG_OPEN_CANCELLED = "문서 열기를 취소했습니다.";
+inline constexpr const char* MSG_PASSWORD = "문서 비밀번호를 입력하세요.";
+inline constexpr const char* MSG_OPEN_FAILED = "문서를 처리하지 못했습니다. 다시 열거나 다른 문서를 선택하세요.";
+inline constexpr const char* MSG_BAD_IMAGE = "PDF 이미지 크기가 올바르지 않습니다.";
+inline constexpr const char* MSG_BAD_PAGE_SIZE = "표시할 수 없는 페이지 크기가 포함되어 있습니다.";
+inline constexpr const char* MSG_COPIED = "선택한 텍스트를 클립보드에 복사했습니다.";
+inline constexpr const char* MSG_NOTHING_SELECTED = "복사할 텍스트를 드래그해 선택하세요.";
+inline constexpr const char* MSG_SEARCH_STOPPED = "검색 중단";
 
 struct HighlightRow {
   float x = 0;
@@ -248,6 +248,7 @@ class App {
   void update_search_status(WindowPort& w);
   bool send_job(WindowPort& w, pdf::PdfJob job);
   uint32_t spread_start(uint32_t page) const;
+  SpreadRange current_spread() const;
   void apply_event(WindowPort& w, pdf::WorkerEvent event);
   std::optional<uint32_t> answers_render_in_flight(uint64_t layout_serial, int32_t event_page_index) const;
   void dispatch(WindowPort& w);
@@ -283,6 +284,9 @@ class App {
   uint16_t rotation_ = 0;
   float viewport_width_ = 720.0f;
   float viewport_height_ = 650.0f;
+  // Raised by every relayout and by every open. One counter under three names: the render
+  // requests keep it as `layout_epoch`, the render job and its answers carry it as
+  // `layout_serial`, and the page-size job and its answers as `request_id`.
   uint64_t layout_epoch_ = 0;
 
   std::optional<uint64_t> awaited_page_sizes_;

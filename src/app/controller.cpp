@@ -9,9 +9,60 @@
 #include <QQuickWindow>
 #include <QUrl>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace pagix::app {
+
+namespace {
+
+// The name of each property in the window's contract. They are checked against the window
+// once, at start-up, so a wrong one cannot ship.
+const char* name_of(WindowProperty property) {
+  switch (property) {
+    case WindowProperty::AppVersion: return "appVersion";
+    case WindowProperty::Pages: return "pages";
+    case WindowProperty::Thumbnails: return "thumbnails";
+    case WindowProperty::Busy: return "busy";
+    case WindowProperty::StatusText: return "statusText";
+    case WindowProperty::ErrorText: return "errorText";
+    case WindowProperty::DocumentTitle: return "documentTitle";
+    case WindowProperty::PageCount: return "pageCount";
+    case WindowProperty::HasDocument: return "hasDocument";
+    case WindowProperty::PasswordDialogVisible: return "passwordDialogVisible";
+    case WindowProperty::SearchQuery: return "searchQuery";
+    case WindowProperty::SearchStatus: return "searchStatus";
+    case WindowProperty::CurrentPage: return "currentPage";
+    case WindowProperty::SpreadFirstPage: return "spreadFirstPage";
+    case WindowProperty::HasPreviousPage: return "hasPreviousPage";
+    case WindowProperty::HasNextPage: return "hasNextPage";
+    case WindowProperty::PagesPerView: return "pagesPerView";
+    case WindowProperty::PageLayoutWidth: return "pageLayoutWidth";
+    case WindowProperty::PageLayoutHeight: return "pageLayoutHeight";
+    case WindowProperty::ZoomPercent: return "zoomPercent";
+    case WindowProperty::DarkMode: return "darkMode";
+    case WindowProperty::FileDialogVisible: return "fileDialogVisible";
+    case WindowProperty::Count: break;
+  }
+  return "";
+}
+
+// A window that lacks a property of the contract is a build of ours that does not fit together.
+void check_window_properties(const QObject& window) {
+  const QMetaObject* meta = window.metaObject();
+  for (int i = 0; i < static_cast<int>(WindowProperty::Count); ++i) {
+    const char* name = name_of(static_cast<WindowProperty>(i));
+    const int index = meta->indexOfProperty(name);
+    if (index < 0 || !meta->property(index).isWritable()) {
+      std::fprintf(stderr, "main window lacks the writable property %s\n", name);
+      std::fflush(stderr);
+      std::abort();
+    }
+  }
+}
+
+}  // namespace
 
 class Controller::SystemClock final : public ClockPort {
  public:
@@ -51,9 +102,10 @@ Controller::Controller(QQmlEngine& engine, QQuickWindow& window, std::unique_ptr
       app_(std::make_unique<App>(std::move(worker), *clock_, *clipboard_)),
       events_(std::make_unique<ReceiverSource>(std::move(events))),
       poll_timer_(std::make_unique<QTimer>()) {
-  write("appVersion", QString::fromLatin1(APP_VERSION));
-  write("pages", QVariant::fromValue(static_cast<QObject*>(&pages_model_)));
-  write("thumbnails", QVariant::fromValue(static_cast<QObject*>(&thumbnails_model_)));
+  check_window_properties(window);
+  write(WindowProperty::AppVersion, QString::fromLatin1(APP_VERSION));
+  write(WindowProperty::Pages, QVariant::fromValue(static_cast<QObject*>(&pages_model_)));
+  write(WindowProperty::Thumbnails, QVariant::fromValue(static_cast<QObject*>(&thumbnails_model_)));
 
   // Queued: a property written by App runs QML change handlers at once, and none of them may
   // reach App while it is still inside a command.
@@ -105,8 +157,8 @@ void Controller::connect_signal(const char* signal, const char* slot) {
   }
 }
 
-void Controller::write(const char* name, const QVariant& value) {
-  if (window_) window_->setProperty(name, value);
+void Controller::write(WindowProperty property, const QVariant& value) {
+  if (window_) window_->setProperty(name_of(property), value);
 }
 
 void Controller::open_path(const std::string& path) {
@@ -115,29 +167,37 @@ void Controller::open_path(const std::string& path) {
 
 // ---- WindowPort ------------------------------------------------------------------------
 
-void Controller::set_busy(bool value) { write("busy", value); }
-void Controller::set_status_text(const std::string& text) { write("statusText", QString::fromStdString(text)); }
-void Controller::set_error_text(const std::string& text) { write("errorText", QString::fromStdString(text)); }
+void Controller::set_busy(bool value) { write(WindowProperty::Busy, value); }
+void Controller::set_status_text(const std::string& text) {
+  write(WindowProperty::StatusText, QString::fromStdString(text));
+}
+void Controller::set_error_text(const std::string& text) {
+  write(WindowProperty::ErrorText, QString::fromStdString(text));
+}
 void Controller::set_document_title(const std::string& title) {
-  write("documentTitle", QString::fromStdString(title));
+  write(WindowProperty::DocumentTitle, QString::fromStdString(title));
 }
-void Controller::set_page_count(int32_t count) { write("pageCount", count); }
-void Controller::set_has_document(bool value) { write("hasDocument", value); }
-void Controller::set_password_dialog_visible(bool value) { write("passwordDialogVisible", value); }
-void Controller::set_search_query(const std::string& text) { write("searchQuery", QString::fromStdString(text)); }
-void Controller::set_search_status(const std::string& text) { write("searchStatus", QString::fromStdString(text)); }
-void Controller::set_current_page(int32_t page) { write("currentPage", page); }
-void Controller::set_spread_first_page(int32_t page) { write("spreadFirstPage", page); }
-void Controller::set_has_previous_page(bool value) { write("hasPreviousPage", value); }
-void Controller::set_has_next_page(bool value) { write("hasNextPage", value); }
-void Controller::set_pages_per_view(int32_t count) { write("pagesPerView", count); }
+void Controller::set_page_count(int32_t count) { write(WindowProperty::PageCount, count); }
+void Controller::set_has_document(bool value) { write(WindowProperty::HasDocument, value); }
+void Controller::set_password_dialog_visible(bool value) { write(WindowProperty::PasswordDialogVisible, value); }
+void Controller::set_search_query(const std::string& text) {
+  write(WindowProperty::SearchQuery, QString::fromStdString(text));
+}
+void Controller::set_search_status(const std::string& text) {
+  write(WindowProperty::SearchStatus, QString::fromStdString(text));
+}
+void Controller::set_current_page(int32_t page) { write(WindowProperty::CurrentPage, page); }
+void Controller::set_spread_first_page(int32_t page) { write(WindowProperty::SpreadFirstPage, page); }
+void Controller::set_has_previous_page(bool value) { write(WindowProperty::HasPreviousPage, value); }
+void Controller::set_has_next_page(bool value) { write(WindowProperty::HasNextPage, value); }
+void Controller::set_pages_per_view(int32_t count) { write(WindowProperty::PagesPerView, count); }
 void Controller::set_page_layout_size(float width, float height) {
-  write("pageLayoutWidth", static_cast<double>(width));
-  write("pageLayoutHeight", static_cast<double>(height));
+  write(WindowProperty::PageLayoutWidth, static_cast<double>(width));
+  write(WindowProperty::PageLayoutHeight, static_cast<double>(height));
 }
-void Controller::set_zoom_percent(float percent) { write("zoomPercent", static_cast<double>(percent)); }
+void Controller::set_zoom_percent(float percent) { write(WindowProperty::ZoomPercent, static_cast<double>(percent)); }
 void Controller::toggle_dark_mode() {
-  if (window_) write("darkMode", !window_->property("darkMode").toBool());
+  if (window_) write(WindowProperty::DarkMode, !window_->property(name_of(WindowProperty::DarkMode)).toBool());
 }
 double Controller::scale_factor() const { return window_ ? window_->devicePixelRatio() : 1.0; }
 
@@ -160,7 +220,7 @@ void Controller::onOpenFile() {
   connect(dialog, SIGNAL(accepted()), this, SLOT(onFileDialogAccepted()));
   connect(dialog, SIGNAL(rejected()), this, SLOT(onFileDialogRejected()));
   // The window keeps its own controls out of reach while the dialog is shown.
-  write("fileDialogVisible", true);
+  write(WindowProperty::FileDialogVisible, true);
   QMetaObject::invokeMethod(dialog, "open");
   make_filter_case_blind(*dialog);
 }
@@ -199,7 +259,7 @@ void Controller::onFileDialogAccepted() {
   const QUrl url = file_dialog_->property("selectedFile").toUrl();
   file_dialog_->deleteLater();
   file_dialog_ = nullptr;
-  write("fileDialogVisible", false);
+  write(WindowProperty::FileDialogVisible, false);
   // Only files of this machine; the path travels as the file system's bytes.
   if (!url.isLocalFile() || !window_) return;
   app_->open_document(*this, QFile::encodeName(url.toLocalFile()).toStdString(), std::nullopt);
@@ -209,7 +269,7 @@ void Controller::onFileDialogRejected() {
   if (!file_dialog_) return;
   file_dialog_->deleteLater();
   file_dialog_ = nullptr;
-  write("fileDialogVisible", false);
+  write(WindowProperty::FileDialogVisible, false);
 }
 
 void Controller::onNextPages() { if (window_) app_->next_pages(*this); }

@@ -18,10 +18,20 @@ class QQuickWindow;
 
 namespace pagix::app {
 
+// The window properties of the contract that the controller touches (names in controller.cpp).
+enum class WindowProperty {
+  AppVersion, Pages, Thumbnails, Busy, StatusText, ErrorText, DocumentTitle, PageCount, HasDocument,
+  PasswordDialogVisible, SearchQuery, SearchStatus, CurrentPage, SpreadFirstPage, HasPreviousPage,
+  HasNextPage, PagesPerView, PageLayoutWidth, PageLayoutHeight, ZoomPercent, DarkMode,
+  FileDialogVisible,
+  Count
+};
+
 class Controller final : public QObject, private WindowPort {
   Q_OBJECT
  public:
-  // `window` is the root MainWindow; the controller does nothing once it is gone.
+  // `window` is the root MainWindow; the controller does nothing once it is gone. A window
+  // that lacks a property of the contract ends the program with the property's name.
   Controller(QQmlEngine& engine, QQuickWindow& window, std::unique_ptr<WorkerPort> worker,
              pdf::EventReceiver events, QObject* parent = nullptr);
   ~Controller() override;
@@ -32,6 +42,8 @@ class Controller final : public QObject, private WindowPort {
   void stop_polling();
 
   App& app() { return *app_; }
+  // The window as App writes it.
+  WindowPort& window_port() { return *this; }
 
  private slots:
   void onOpenFile();
@@ -89,7 +101,7 @@ class Controller final : public QObject, private WindowPort {
   PagesModel& pages() override { return pages_model_; }
   ThumbnailsModel& thumbnails() override { return thumbnails_model_; }
 
-  void write(const char* name, const QVariant& value);
+  void write(WindowProperty property, const QVariant& value);
   void connect_signal(const char* signal, const char* slot);
 
   QQmlEngine& engine_;

@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
+#include "app/process_end.h"
 #include "app/run_app.h"
 #include "main_window/accessibility.h"
 
@@ -12,9 +12,5 @@ int main(int argc, char* argv[]) {
   if (argc > 1) path = argv[1];
   const std::optional<std::string> error = pagix::app::run_app(argc, argv, path);
   if (error) std::fprintf(stderr, "Error: %s\n", error->c_str());
-  // The detached worker may still be inside the engine: end without running static
-  // destructors under it.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(error ? 1 : 0);
+  pagix::app::end_process(error ? 1 : 0);
 }

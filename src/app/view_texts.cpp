@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/spread_layout.h"
+#include "pdf/text_codec.h"
 
 namespace pagix::app {
 
@@ -28,61 +29,14 @@ std::string search_status_text(const std::string& query, std::size_t hit_count, 
   return text;
 }
 
-namespace {
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Decodes the code point at `pos`; an invalid or truncated sequence counts as one byte
-// that is not white space, so malformed text is never cut into.
-char32_t decode_at(const std::string& text, std::size_t pos, std::size_t& length) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos);
-  std::size_t count;
-  char32_t value;
-  if (lead < 0x80) {
-    length = 1;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    count = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    count = 3;
-    value = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    count = 4;
-    value = lead & 0x07;
-  } else {
-    length = 1;
-    return 0xFFFD;
-  }
-  if (pos + count > text.size()) {
-    length = 1;
-    return 0xFFFD;
-  }
-  for (std::size_t i = 1; i < count; ++i) {
-    const unsigned char next = byte(pos + i);
-    if ((next & 0xC0) != 0x80) {
-      length = 1;
-      return 0xFFFD;
-    }
-    value = (value << 6) | (next & 0x3F);
-  }
-  length = count;
-  return value;
-}
-
-}  // namespace
-
 std::string trim_query(const std::string& text) {
   std::size_t begin = text.size();
   std::size_t end = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t length = 1;
-    const char32_t c = decode_at(text, pos, length);
-    if (!is_white_space(c)) {
+    // An invalid sequence decodes as U+FFFD, which is not white space: it is kept whole.
+    const char32_t c = pdf::decode_utf8_at(text, pos, length);
+    if (!pdf::is_unicode_white_space(c)) {
       begin = std::min(begin, pos);
       end = pos + length;
     }

@@ -42,8 +42,14 @@ std::optional<std::string> bind_engine_library(const std::string& path) {
 
   dlerror();
   // DEEPBIND: the engine carries its own FreeType; without it its calls would bind to the
-  // system FreeType that Qt has already loaded.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+  // system FreeType that Qt has already loaded. AddressSanitizer refuses DEEPBIND, so the
+  // sanitizer build (a development tool only) takes that risk.
+#if defined(PAGIX_SANITIZE)
+  constexpr int deep_bind = 0;
+#else
+  constexpr int deep_bind = RTLD_DEEPBIND;
+#endif
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | deep_bind);
   if (handle == nullptr) return dl_error_text("dlopen failed");
 
   pdfium::Api api;

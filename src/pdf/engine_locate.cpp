@@ -71,7 +71,7 @@ std::optional<std::string> program_folder() {
 }
 
 std::optional<std::string> bind_engine_candidates(const EngineCandidates& candidates, const EngineBinder& bind) {
-  if (candidates.path_variable_not_absolute) return std::string(ENGINE_PATH_NOT_ABSOLUTE_TEXT);
+  if (candidates.path_variable_not_absolute) return std::string(MSG_ENGINE_PATH_NOT_ABSOLUTE);
   std::optional<std::string> last_error;
   for (const std::string& path : candidates.paths) {
     const auto info = stat_of(path);
@@ -80,7 +80,7 @@ std::optional<std::string> bind_engine_candidates(const EngineCandidates& candid
     if (!error) return std::nullopt;
     last_error = std::move(error);
   }
-  if (!last_error) return std::string(ENGINE_NOT_FOUND_TEXT);
+  if (!last_error) return std::string(MSG_ENGINE_NOT_FOUND);
   return std::string(ENGINE_CANNOT_LOAD_PREFIX) + *last_error;
 }
 

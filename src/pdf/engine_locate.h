@@ -11,8 +11,8 @@ namespace pagix::pdf {
 
 inline constexpr const char* ENGINE_PATH_VARIABLE = "PAGIX_PDFIUM_PATH";
 
-inline constexpr const char* ENGINE_PATH_NOT_ABSOLUTE_TEXT = "PAGIX_PDFIUM_PATH에는 절대 경로를 지정하세요.";
-inline constexpr const char* ENGINE_NOT_FOUND_TEXT =
+inline constexpr const char* MSG_ENGINE_PATH_NOT_ABSOLUTE = "PAGIX_PDFIUM_PATH에는 절대 경로를 지정하세요.";
+inline constexpr const char* MSG_ENGINE_NOT_FOUND =
     "PDFium 엔진을 찾을 수 없습니다. vendor/pdfium의 플랫폼별 라이브러리를 설치하거나 PAGIX_PDFIUM_PATH에 "
     "라이브러리 절대 경로를 지정하세요.";
 // Followed by the loader's text for the last candidate that failed.

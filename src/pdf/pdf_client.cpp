@@ -42,9 +42,9 @@ std::string send_failure_text(const ClientSendResult& result) {
     case ClientSendStatus::Sent:
       return {};
     case ClientSendStatus::Full:
-      return QUEUE_FULL_TEXT;
+      return MSG_QUEUE_FULL;
     case ClientSendStatus::Disconnected:
-      return WORKER_ENDED_TEXT;
+      return MSG_WORKER_ENDED;
     case ClientSendStatus::StartFailed:
       return result.start_error;
   }
@@ -85,12 +85,6 @@ ClientSendResult PdfClient::try_send(PdfJob job) {
       break;
   }
   return {ClientSendStatus::Disconnected, {}};
-}
-
-std::optional<std::string> PdfClient::send(PdfJob job) {
-  ClientSendResult result = try_send(std::move(job));
-  if (result.sent()) return std::nullopt;
-  return send_failure_text(result);
 }
 
 void PdfClient::send_shutdown() { (void)jobs_.try_send(job::Shutdown{}); }

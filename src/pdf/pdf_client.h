@@ -13,8 +13,8 @@
 
 namespace pagix::pdf {
 
-inline constexpr const char* QUEUE_FULL_TEXT = "PDF 작업 대기열이 가득 찼습니다. 잠시 후 다시 시도하세요.";
-inline constexpr const char* WORKER_ENDED_TEXT = "PDF 작업 스레드가 종료되었습니다. 앱을 다시 실행하세요.";
+inline constexpr const char* MSG_QUEUE_FULL = "PDF 작업 대기열이 가득 찼습니다. 잠시 후 다시 시도하세요.";
+inline constexpr const char* MSG_WORKER_ENDED = "PDF 작업 스레드가 종료되었습니다. 앱을 다시 실행하세요.";
 inline constexpr const char* WORKER_THREAD_NAME = "pagix-pdf";
 inline constexpr std::size_t WORKER_STACK_SIZE = 2 * 1024 * 1024;
 
@@ -41,8 +41,6 @@ class PdfClient {
 
   // Never waits. On every outcome but Sent the job is freed before this returns.
   ClientSendResult try_send(PdfJob job);
-  // nullopt when sent, else the text to show in the error banner.
-  std::optional<std::string> send(PdfJob job);
   // Tries once, without waiting, to queue the shutdown job; failures are ignored.
   void send_shutdown();
 

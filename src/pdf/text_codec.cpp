@@ -2,54 +2,56 @@
 
 namespace pagix::pdf {
 
+char32_t decode_utf8_at(std::string_view text, size_t pos, size_t& length) {
+  const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const size_t n = text.size();
+  const unsigned char b = byte(pos);
+  if (b < 0x80) {
+    length = 1;
+    return b;
+  }
+  size_t count = 0;
+  unsigned char second_min = 0x80;
+  unsigned char second_max = 0xBF;
+  char32_t value = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    count = 2;
+    value = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    count = 3;
+    value = b & 0x0F;
+    if (b == 0xE0) second_min = 0xA0;  // no overlong forms
+    if (b == 0xED) second_max = 0x9F;  // no encoded surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    count = 4;
+    value = b & 0x07;
+    if (b == 0xF0) second_min = 0x90;
+    if (b == 0xF4) second_max = 0x8F;
+  } else {
+    length = 1;
+    return U'\uFFFD';
+  }
+  size_t j = pos + 1;
+  for (size_t k = 1; k < count; ++k, ++j) {
+    const unsigned char lo = k == 1 ? second_min : 0x80;
+    const unsigned char hi = k == 1 ? second_max : 0xBF;
+    if (j >= n || byte(j) < lo || byte(j) > hi) {
+      length = j - pos;
+      return U'\uFFFD';
+    }
+    value = (value << 6) | (byte(j) & 0x3F);
+  }
+  length = count;
+  return value;
+}
+
 std::u32string decode_utf8_lossy(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    const unsigned char b = byte(i);
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    unsigned char second_min = 0x80;
-    unsigned char second_max = 0xBF;
-    char32_t value = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      length = 2;
-      value = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3;
-      value = b & 0x0F;
-      if (b == 0xE0) second_min = 0xA0;
-      if (b == 0xED) second_max = 0x9F;  // no encoded surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4;
-      value = b & 0x07;
-      if (b == 0xF0) second_min = 0x90;
-      if (b == 0xF4) second_max = 0x8F;
-    } else {
-      out.push_back(U'\uFFFD');
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    bool complete = true;
-    for (size_t k = 1; k < length; ++k, ++j) {
-      const unsigned char lo = k == 1 ? second_min : 0x80;
-      const unsigned char hi = k == 1 ? second_max : 0xBF;
-      if (j >= n || byte(j) < lo || byte(j) > hi) {
-        complete = false;
-        break;
-      }
-      value = (value << 6) | (byte(j) & 0x3F);
-    }
-    out.push_back(complete ? value : U'\uFFFD');
-    i = j;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 1;
+    out.push_back(decode_utf8_at(text, i, length));
+    i += length;
   }
   return out;
 }

@@ -87,7 +87,7 @@ void run_pdf_worker(JobReceiver jobs, EventSender events, std::optional<std::str
                     std::unique_ptr<JobHandlers> handlers) {
   if (missing_engine || !handlers) {
     try {
-      missing_engine_loop(jobs, events, missing_engine ? *missing_engine : std::string(ENGINE_NOT_FOUND_TEXT));
+      missing_engine_loop(jobs, events, missing_engine ? *missing_engine : std::string(MSG_ENGINE_NOT_FOUND));
     } catch (...) {
       // A fault ends this worker alone; the channel ends still go below.
     }
@@ -115,7 +115,7 @@ void pdf_worker_main(JobReceiver jobs, EventSender events) {
     missing = locate_and_bind_engine();
     if (!missing) handlers = make_engine_job_handlers();
   } catch (...) {
-    if (!missing) missing = std::string(ENGINE_NOT_FOUND_TEXT);
+    if (!missing) missing = std::string(MSG_ENGINE_NOT_FOUND);
   }
   run_pdf_worker(std::move(jobs), std::move(events), std::move(missing), std::move(handlers));
 }

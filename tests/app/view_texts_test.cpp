@@ -70,6 +70,7 @@ TEST(TrimQuery, RemovesUnicodeWhiteSpaceAtBothEnds) {
       {"\u200bx ", "\u200bx"},  // zero width space is not white space
       {" \xff ", "\xff"},        // a stray byte is kept, never cut into
       {"\xe3\x80", "\xe3\x80"},  // a truncated sequence too
+      {" \xe0\x80\xa0x\xe0\x80\xa0 ", "\xe0\x80\xa0x\xe0\x80\xa0"},  // an overlong space is no space
   };
   for (const Case& c : cases) {
     EXPECT_EQ(trim_query(c.in), c.out) << "input: " << c.in;

@@ -16,6 +16,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/controller.h"
 #include "app/run_app.h"
@@ -100,6 +102,59 @@ class ViewerTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!role(pages, 0, "highlights").toList().isEmpty(), WAIT_MS);
     for (const QVariant& highlight : role(pages, 0, "highlights").toList())
       QVERIFY(highlight.toMap().value("active").toBool());
+  }
+
+  // Every setter of the window port, and the window property it must change. The rows run
+  // in order on one window; each sets a value the property does not hold yet.
+  void everyWindowPortSetterChangesItsWindowProperty() {
+    using pagix::app::WindowPort;
+    struct Row {
+      const char* setter;
+      std::function<void(WindowPort&)> call;
+      std::vector<std::pair<const char*, QVariant>> changes;
+    };
+    const std::vector<Row> rows = {
+        {"set_busy", [](WindowPort& w) { w.set_busy(true); }, {{"busy", true}}},
+        {"set_status_text", [](WindowPort& w) { w.set_status_text("상태 줄"); }, {{"statusText", QStringLiteral("상태 줄")}}},
+        {"set_error_text", [](WindowPort& w) { w.set_error_text("오류"); }, {{"errorText", QStringLiteral("오류")}}},
+        {"set_document_title", [](WindowPort& w) { w.set_document_title("문서.pdf"); },
+         {{"documentTitle", QStringLiteral("문서.pdf")}}},
+        {"set_page_count", [](WindowPort& w) { w.set_page_count(7); }, {{"pageCount", 7}}},
+        {"set_has_document", [](WindowPort& w) { w.set_has_document(true); }, {{"hasDocument", true}}},
+        {"set_password_dialog_visible", [](WindowPort& w) { w.set_password_dialog_visible(true); },
+         {{"passwordDialogVisible", true}}},
+        {"set_search_query", [](WindowPort& w) { w.set_search_query("검색어"); }, {{"searchQuery", QStringLiteral("검색어")}}},
+        {"set_search_status", [](WindowPort& w) { w.set_search_status("1 / 3"); }, {{"searchStatus", QStringLiteral("1 / 3")}}},
+        {"set_current_page", [](WindowPort& w) { w.set_current_page(3); }, {{"currentPage", 3}}},
+        {"set_spread_first_page", [](WindowPort& w) { w.set_spread_first_page(3); }, {{"spreadFirstPage", 3}}},
+        // Page 3 of 7: the window's own rules say true for both until the controller writes them.
+        {"set_has_previous_page", [](WindowPort& w) { w.set_has_previous_page(false); }, {{"hasPreviousPage", false}}},
+        {"set_has_next_page", [](WindowPort& w) { w.set_has_next_page(false); }, {{"hasNextPage", false}}},
+        {"set_pages_per_view", [](WindowPort& w) { w.set_pages_per_view(4); }, {{"pagesPerView", 4}}},
+        {"set_page_layout_size", [](WindowPort& w) { w.set_page_layout_size(1234.5f, 987.25f); },
+         {{"pageLayoutWidth", 1234.5}, {"pageLayoutHeight", 987.25}}},
+        {"set_zoom_percent", [](WindowPort& w) { w.set_zoom_percent(137.5f); }, {{"zoomPercent", 137.5}}},
+        {"toggle_dark_mode", [](WindowPort& w) { w.toggle_dark_mode(); }, {{"darkMode", true}}},
+    };
+    auto viewer = start(std::nullopt);
+    QQuickWindow& window = viewer->window();
+    // Written once at start-up.
+    QCOMPARE(window.property("appVersion").toString(), QStringLiteral("0.1.0"));
+    QVERIFY(model(*viewer, "pages"));
+    QVERIFY(model(*viewer, "thumbnails"));
+    for (const Row& row : rows) {
+      for (const auto& [name, value] : row.changes) {
+        QVERIFY2(window.metaObject()->indexOfProperty(name) >= 0, name);
+        QVERIFY2(window.property(name) != value, qPrintable(QString("%1 already holds its value: %2").arg(row.setter, name)));
+      }
+      row.call(viewer->controller().window_port());
+      for (const auto& [name, value] : row.changes)
+        QVERIFY2(window.property(name) == value,
+                 qPrintable(QString("%1 left %2 at %3").arg(row.setter, name, window.property(name).toString())));
+    }
+    // The second toggle turns it back.
+    viewer->controller().window_port().toggle_dark_mode();
+    QCOMPARE(window.property("darkMode").toBool(), false);
   }
 
   void badFilesGiveTheirMessageAndLeaveTheViewerUsable_data() {

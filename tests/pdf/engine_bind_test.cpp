@@ -185,10 +185,10 @@ TEST(EngineBind, LongSearchLetsARenderThroughWithinOnePage) {
       run_pdf_worker(std::move(jobs), std::move(events), std::nullopt, std::make_unique<FakeEngineHandlers>());
       finished.set_value();
     });
-    ASSERT_EQ(client.send(job::Open{"/tmp/long.pdf", std::nullopt, 1}), std::nullopt);
-    ASSERT_EQ(client.send(job::Search{"w", 1, 7}), std::nullopt);
+    ASSERT_TRUE(client.try_send(job::Open{"/tmp/long.pdf", std::nullopt, 1}).sent());
+    ASSERT_TRUE(client.try_send(job::Search{"w", 1, 7}).sent());
     fake.gate_wait();  // the worker is inside page 40's step
-    ASSERT_EQ(client.send(job::RenderPage{1, 3, 12, 64, 0}), std::nullopt);
+    ASSERT_TRUE(client.try_send(job::RenderPage{1, 3, 12, 64, 0}).sent());
     fake.gate_open();
 
     std::vector<std::string> order;

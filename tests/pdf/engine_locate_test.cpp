@@ -105,9 +105,9 @@ TEST(EngineLocate, MessagesWhenNothingBinds) {
     tree.put(garbage_next_to_program, FAKE_PDFIUM_GARBAGE_PATH);
     RecordingBinder rec;
     EXPECT_EQ(bind_engine_candidates(engine_candidates(std::string("pdfium"), program, root), rec.binder()),
-              ENGINE_PATH_NOT_ABSOLUTE_TEXT);
+              MSG_ENGINE_PATH_NOT_ABSOLUTE);
     EXPECT_EQ(bind_engine_candidates(engine_candidates(std::string(""), program, root), rec.binder()),
-              ENGINE_PATH_NOT_ABSOLUTE_TEXT);
+              MSG_ENGINE_PATH_NOT_ABSOLUTE);
     EXPECT_TRUE(rec.tried.empty());
     fs::remove(tree.path(garbage_next_to_program));
   }
@@ -116,7 +116,7 @@ TEST(EngineLocate, MessagesWhenNothingBinds) {
     RecordingBinder rec;
     EXPECT_EQ(bind_engine_candidates(engine_candidates(tree.path("missing/libpdfium.so"), program, root),
                                      rec.binder()),
-              ENGINE_NOT_FOUND_TEXT);
+              MSG_ENGINE_NOT_FOUND);
     EXPECT_TRUE(rec.tried.empty());
   }
   {
@@ -124,7 +124,7 @@ TEST(EngineLocate, MessagesWhenNothingBinds) {
     tree.folder(in_lib);
     RecordingBinder rec;
     EXPECT_EQ(bind_engine_candidates(engine_candidates(std::nullopt, program, root), rec.binder()),
-              ENGINE_NOT_FOUND_TEXT);
+              MSG_ENGINE_NOT_FOUND);
     EXPECT_TRUE(rec.tried.empty());
     fs::remove(tree.path(in_lib));
   }
@@ -152,7 +152,7 @@ TEST(EngineLocate, MessagesWhenNothingBinds) {
 }
 
 TEST(MissingEngine, EveryKindGetsItsFailureWithTheJobsIdentifiers) {
-  const std::string message = ENGINE_NOT_FOUND_TEXT;
+  const std::string message = MSG_ENGINE_NOT_FOUND;
   EventChannel channel = make_event_channel();
   std::promise<void> finished;
   auto done = finished.get_future();
@@ -168,13 +168,13 @@ TEST(MissingEngine, EveryKindGetsItsFailureWithTheJobsIdentifiers) {
                                                  job::Search{"word", 5, 13},
                                                  job::CloseDocument{5},
                                                  job::RenderPage{5, 14, 7, 800, 0}}) {
-      ASSERT_EQ(client.send(job), std::nullopt);
+      ASSERT_TRUE(client.try_send(job).sent());
     }
     client.send_shutdown();
     // Behind the shutdown: queued or refused, depending on how far the worker got, but never answered.
     (void)client.try_send(job::Thumbnail{5, 9, 120});
     done.wait();
-    EXPECT_EQ(client.send(job::CloseDocument{5}), std::string(WORKER_ENDED_TEXT));
+    EXPECT_EQ(send_failure_text(client.try_send(job::CloseDocument{5})), MSG_WORKER_ENDED);
   }
   const std::string m = " message=" + message;
   // Answered in arrival order, without replacement or priorities.
@@ -195,20 +195,20 @@ TEST(MissingEngine, EndsWhenTheHandleIsReleasedAndWhenAnswersAreLost) {
     std::promise<void> finished;
     auto done = finished.get_future();
     PdfClient client = start_worker_thread(std::move(channel.sender), [&](JobReceiver jobs, EventSender events) {
-      run_pdf_worker(std::move(jobs), std::move(events), std::string(ENGINE_NOT_FOUND_TEXT), nullptr);
+      run_pdf_worker(std::move(jobs), std::move(events), std::string(MSG_ENGINE_NOT_FOUND), nullptr);
       finished.set_value();
     });
     if (lose_answers) {
       channel.receiver.reset();
       // A lost document-closed answer is ignored; a lost failure ends the worker.
-      ASSERT_EQ(client.send(job::CloseDocument{1}), std::nullopt);
-      ASSERT_EQ(client.send(job::Open{"/tmp/a.pdf", std::nullopt, 1}), std::nullopt);
+      ASSERT_TRUE(client.try_send(job::CloseDocument{1}).sent());
+      ASSERT_TRUE(client.try_send(job::Open{"/tmp/a.pdf", std::nullopt, 1}).sent());
     } else {
       client = PdfClient(JobSender(), std::nullopt);
     }
     done.wait();
     if (lose_answers) {
-      EXPECT_EQ(client.send(job::CloseDocument{1}), std::string(WORKER_ENDED_TEXT));
+      EXPECT_EQ(send_failure_text(client.try_send(job::CloseDocument{1})), MSG_WORKER_ENDED);
     }
   }
 }
@@ -218,10 +218,10 @@ TEST(MissingEngine, WorkerStartedForRealReportsARelativeVariable) {
   EventChannel channel = make_event_channel();
   {
     PdfClient client = start_pdf_worker(std::move(channel.sender));
-    ASSERT_EQ(client.send(job::Open{"/tmp/a.pdf", std::nullopt, 2}), std::nullopt);
+    ASSERT_TRUE(client.try_send(job::Open{"/tmp/a.pdf", std::nullopt, 2}).sent());
     auto answer = channel.receiver.receive();
     ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(event_text(*answer), "OpenFailed gen=2 message=" + std::string(ENGINE_PATH_NOT_ABSOLUTE_TEXT));
+    EXPECT_EQ(event_text(*answer), "OpenFailed gen=2 message=" + std::string(MSG_ENGINE_PATH_NOT_ABSOLUTE));
   }
   EXPECT_TRUE(events_until_end(channel.receiver).empty());  // the released handle ended it
   EXPECT_FALSE(engine_bound());

@@ -55,11 +55,11 @@ TEST(PdfClient, ThirtyThirdSendToABusyWorkerIsRefusedAtOnce) {
   ScriptedWorker worker;
   worker.script->hold_at = 0;
   PdfClient client = worker.start();
-  ASSERT_EQ(client.send(thumb(0)), std::nullopt);
+  ASSERT_TRUE(client.try_send(thumb(0)).sent());
   worker.script->wait_holding();
 
-  for (int32_t page = 1; page <= 32; ++page) ASSERT_EQ(client.send(thumb(page)), std::nullopt) << page;
-  EXPECT_EQ(client.send(thumb(33)), std::string(QUEUE_FULL_TEXT));
+  for (int32_t page = 1; page <= 32; ++page) ASSERT_TRUE(client.try_send(thumb(page)).sent()) << page;
+  EXPECT_EQ(send_failure_text(client.try_send(thumb(33))), MSG_QUEUE_FULL);
   EXPECT_EQ(client.try_send(thumb(34)).status, ClientSendStatus::Full);
 
   worker.script->release();
@@ -80,9 +80,9 @@ TEST(PdfClient, ReleasedHandleEndsTheWorkerWhenTheShutdownJobDidNotFit) {
   worker.script->hold_at = 0;
   {
     PdfClient client = worker.start();
-    ASSERT_EQ(client.send(render(0)), std::nullopt);
+    ASSERT_TRUE(client.try_send(render(0)).sent());
     worker.script->wait_holding();
-    for (int32_t page = 1; page <= 32; ++page) ASSERT_EQ(client.send(thumb(page)), std::nullopt);
+    for (int32_t page = 1; page <= 32; ++page) ASSERT_TRUE(client.try_send(thumb(page)).sent());
     ASSERT_EQ(client.try_send(job::Shutdown{}).status, ClientSendStatus::Full);
   }  // released with every slot taken
   worker.script->release();
@@ -97,19 +97,19 @@ TEST(WorkerLoop, ShutdownBehindPendingJobsEndsWithoutRunningThem) {
   ScriptedWorker worker;
   worker.script->hold_at = 0;
   PdfClient client = worker.start();
-  ASSERT_EQ(client.send(job::Open{"/tmp/a.pdf", std::nullopt, 1}), std::nullopt);
+  ASSERT_TRUE(client.try_send(job::Open{"/tmp/a.pdf", std::nullopt, 1}).sent());
   worker.script->wait_holding();
-  ASSERT_EQ(client.send(render(0)), std::nullopt);
-  ASSERT_EQ(client.send(thumb(1)), std::nullopt);
+  ASSERT_TRUE(client.try_send(render(0)).sent());
+  ASSERT_TRUE(client.try_send(thumb(1)).sent());
   client.send_shutdown();
-  ASSERT_EQ(client.send(job::PageSizes{{0}, 1, 4}), std::nullopt);
+  ASSERT_TRUE(client.try_send(job::PageSizes{{0}, 1, 4}).sent());
   worker.script->release();
   worker.finished.wait();
 
   EXPECT_EQ(worker.script->snapshot().size(), 1u);
   EXPECT_EQ(worker.script->shutdowns, 1);
   // The handle outlives the worker: later sends say it has ended, and releasing it is harmless.
-  EXPECT_EQ(client.send(render(1)), std::string(WORKER_ENDED_TEXT));
+  EXPECT_EQ(send_failure_text(client.try_send(render(1))), MSG_WORKER_ENDED);
   EXPECT_EQ(client.try_send(thumb(2)).status, ClientSendStatus::Disconnected);
 }
 
@@ -118,10 +118,10 @@ TEST(WorkerLoop, PendingJobsRunBeforeTheNextSearchPage) {
   worker.script->search_pages = 4;
   worker.script->hold_at = 2;  // inside the second page
   PdfClient client = worker.start();
-  ASSERT_EQ(client.send(job::Search{"word", 1, 3}), std::nullopt);
+  ASSERT_TRUE(client.try_send(job::Search{"word", 1, 3}).sent());
   worker.script->wait_holding();
-  ASSERT_EQ(client.send(render(5)), std::nullopt);
-  ASSERT_EQ(client.send(render(6)), std::nullopt);  // replaces page 5 while it waits
+  ASSERT_TRUE(client.try_send(render(5)).sent());
+  ASSERT_TRUE(client.try_send(render(6)).sent());  // replaces page 5 while it waits
   worker.script->release();
 
   std::vector<std::string> events;
@@ -140,21 +140,21 @@ TEST(WorkerLoop, AFaultInAHandlerEndsTheWorkerAlone) {
   ScriptedWorker worker;
   worker.script->throw_on_run = true;
   PdfClient client = worker.start();
-  ASSERT_EQ(client.send(render(0)), std::nullopt);
+  ASSERT_TRUE(client.try_send(render(0)).sent());
   worker.finished.wait();
   EXPECT_EQ(worker.script->shutdowns, 1);
   EXPECT_TRUE(events_until_end(worker.events).empty());
-  EXPECT_EQ(client.send(render(1)), std::string(WORKER_ENDED_TEXT));
+  EXPECT_EQ(send_failure_text(client.try_send(render(1))), MSG_WORKER_ENDED);
 }
 
 TEST(WorkerLoop, ALostAnswerEndsTheWorker) {
   ScriptedWorker worker;
   PdfClient client = worker.start();
   worker.events.reset();
-  ASSERT_EQ(client.send(thumb(3)), std::nullopt);
+  ASSERT_TRUE(client.try_send(thumb(3)).sent());
   worker.finished.wait();
   EXPECT_EQ(worker.script->shutdowns, 1);
-  EXPECT_EQ(client.send(thumb(4)), std::string(WORKER_ENDED_TEXT));
+  EXPECT_EQ(send_failure_text(client.try_send(thumb(4))), MSG_WORKER_ENDED);
 }
 
 TEST(PdfClient, FailedThreadStartAnswersEveryKindWithTheSystemError) {
@@ -177,7 +177,7 @@ TEST(PdfClient, FailedThreadStartAnswersEveryKindWithTheSystemError) {
                                      job::Shutdown{}};
   for (const PdfJob& job : kinds) {
     SCOPED_TRACE(describe_job(job));
-    EXPECT_EQ(client->send(job), expected);
+    EXPECT_EQ(send_failure_text(client->try_send(job)), expected);
     const ClientSendResult result = client->try_send(job);
     EXPECT_EQ(result.status, ClientSendStatus::StartFailed);
     EXPECT_EQ(result.start_error, expected);

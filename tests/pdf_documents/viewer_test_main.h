@@ -4,15 +4,13 @@
 
 #include <QGuiApplication>
 #include <QtTest>
-#include <cstdio>
-#include <unistd.h>
+
+#include "app/process_end.h"
 
 #define PAGIX_VIEWER_TEST_MAIN(TestClass)                    \
   int main(int argc, char** argv) {                          \
     QGuiApplication application(argc, argv);                 \
     TestClass test;                                          \
     const int status = QTest::qExec(&test, argc, argv);      \
-    std::fflush(stdout);                                     \
-    std::fflush(stderr);                                     \
-    _exit(status);                                           \
+    pagix::app::end_process(status);                         \
   }

@@ -52,7 +52,7 @@ class WorkerEndToEnd : public ::testing::Test {
     return std::move(*e);
   }
 
-  void send(PdfJob job) { ASSERT_EQ(client->send(std::move(job)), std::nullopt); }
+  void send(PdfJob job) { ASSERT_TRUE(client->try_send(std::move(job)).sent()); }
 
   std::unique_ptr<EventReceiver> events;
   std::unique_ptr<PdfClient> client;

@@ -38,7 +38,7 @@ Window {
     property real zoomPercent: 100
     property var pages: emptyPages
     property var thumbnails: emptyThumbnails
-    // Written by the controller on every open; nothing in the window shows them.
+    // Part of the contract, but nothing shows them and the controller leaves them unset.
     property var highlightRects
     property var pageImage
 
