@@ -89,12 +89,14 @@ bool App::send_job(WindowPort& w, pdf::PdfJob job) {
 
 // ---- Opening ----------------------------------------------------------------------------
 
-void App::open_document(WindowPort& w, const std::string& path, std::optional<std::string> password) {
+void App::open_document(WindowPort& w, const std::string& path, std::optional<std::string> password,
+                        std::optional<std::string> prepared_password) {
   Borrow borrow(*this);
-  open_document_borrowed(w, path, std::move(password));
+  open_document_borrowed(w, path, std::move(password), std::move(prepared_password));
 }
 
-void App::open_document_borrowed(WindowPort& w, const std::string& path, std::optional<std::string> password) {
+void App::open_document_borrowed(WindowPort& w, const std::string& path, std::optional<std::string> password,
+                                 std::optional<std::string> prepared_password) {
   ++generation_;
   ++layout_epoch_;
   ++search_id_;
@@ -136,20 +138,21 @@ void App::open_document_borrowed(WindowPort& w, const std::string& path, std::op
   w.set_busy(true);
   w.set_status_text(MSG_OPENING);
 
-  // The password lives only inside the job from here on.
-  if (!send_job(w, pdf::job::Open{path, std::move(password), generation_})) {
+  // The password (and its prepared form) lives only inside the job from here on.
+  if (!send_job(w, pdf::job::Open{path, std::move(password), generation_, std::move(prepared_password)})) {
     w.set_busy(false);
     w.set_status_text(MSG_OPEN_FAILED);
   }
 }
 
-void App::submit_password(WindowPort& w, std::string password) {
+void App::submit_password(WindowPort& w, std::string password, std::optional<std::string> prepared_password) {
   if (!document_path_) {
     password.assign(password.size(), '\0');
+    if (prepared_password) prepared_password->assign(prepared_password->size(), '\0');
     return;
   }
   const std::string path = *document_path_;
-  open_document(w, path, std::move(password));
+  open_document(w, path, std::move(password), std::move(prepared_password));
 }
 
 void App::cancel_password(WindowPort& w) {

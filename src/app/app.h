@@ -166,8 +166,11 @@ class App {
   App& operator=(const App&) = delete;
 
   // Commands of the window (page numbers are 1-based).
-  void open_document(WindowPort& w, const std::string& path, std::optional<std::string> password);
-  void submit_password(WindowPort& w, std::string password);
+  void open_document(WindowPort& w, const std::string& path, std::optional<std::string> password,
+                     std::optional<std::string> prepared_password = std::nullopt);
+  // `prepared_password` is the password's SASLprep form when that differs from it.
+  void submit_password(WindowPort& w, std::string password,
+                       std::optional<std::string> prepared_password = std::nullopt);
   void cancel_password(WindowPort& w);
   void next_pages(WindowPort& w);
   void previous_pages(WindowPort& w);
@@ -237,7 +240,8 @@ class App {
     App& app_;
   };
 
-  void open_document_borrowed(WindowPort& w, const std::string& path, std::optional<std::string> password);
+  void open_document_borrowed(WindowPort& w, const std::string& path, std::optional<std::string> password,
+                              std::optional<std::string> prepared_password = std::nullopt);
   void go_to_page_borrowed(WindowPort& w, int64_t number);
   void step_search_hit_borrowed(WindowPort& w, int32_t step);
   void refresh_visible_pages(WindowPort& w);

@@ -1,5 +1,7 @@
 #include "app/controller.h"
 
+#include "app/saslprep.h"
+
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -297,7 +299,9 @@ void Controller::onSubmitPassword(const QString& password) {
   QByteArray bytes = password.toUtf8();
   std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   bytes.fill('\0');
-  app_->submit_password(*this, std::move(text));
+  // AES-256 documents expect the SASLprep form; it travels beside the typed one only
+  // when it differs, and is wiped like it.
+  app_->submit_password(*this, std::move(text), prepared_password(password));
 }
 void Controller::onSelectionStart(int page, double x, double y) {
   if (window_) app_->selection_start(*this, page, x, y);

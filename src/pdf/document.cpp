@@ -116,7 +116,8 @@ OpenDocument::OpenDocument(std::unique_ptr<DocumentFile> file, DocumentHandle do
   form_ = std::move(form);
 }
 
-OpenOutcome open_document(const std::string& path, const std::optional<std::string>& password) {
+OpenOutcome open_document(const std::string& path, const std::optional<std::string>& password,
+                          const std::optional<std::string>& prepared_password) {
   const std::optional<std::string> resolved = canonical_path(path);
   if (!resolved) return OpenRefused{MSG_FILE_NOT_FOUND};
 
@@ -155,8 +156,15 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
   auto file = std::make_unique<DocumentFile>(fd, length);
   const char* engine_password = password ? password->c_str() : "";
   DocumentHandle document(engine_call<&pdfium::Api::FPDF_LoadCustomDocument>(file->access(), engine_password));
+  unsigned long error = document ? 0 : engine_call<&pdfium::Api::FPDF_GetLastError>();
+  // A refused password gets one more try in its prepared form, when that differs.
+  if (!document && error == pdfium::FPDF_ERR_PASSWORD && password && prepared_password &&
+      *prepared_password != *password && prepared_password->find('\0') == std::string::npos) {
+    document = DocumentHandle(
+        engine_call<&pdfium::Api::FPDF_LoadCustomDocument>(file->access(), prepared_password->c_str()));
+    error = document ? 0 : engine_call<&pdfium::Api::FPDF_GetLastError>();
+  }
   if (!document) {
-    unsigned long error = engine_call<&pdfium::Api::FPDF_GetLastError>();
     if (error < 1 || error > 6) error = pdfium::FPDF_ERR_UNKNOWN;
     switch (error) {
       case pdfium::FPDF_ERR_PASSWORD: return OpenNeedsPassword{};

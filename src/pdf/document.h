@@ -83,7 +83,9 @@ struct OpenRefused {
 };
 using OpenOutcome = std::variant<OpenSucceeded, OpenNeedsPassword, OpenRefused>;
 
-// Checks and loads the file. The password is only passed to the engine.
-OpenOutcome open_document(const std::string& path, const std::optional<std::string>& password);
+// Checks and loads the file. The password is only passed to the engine; when the engine
+// refuses it and a prepared form is given, that form is tried once on the same file.
+OpenOutcome open_document(const std::string& path, const std::optional<std::string>& password,
+                          const std::optional<std::string>& prepared_password = std::nullopt);
 
 }  // namespace pagix::pdf

@@ -73,9 +73,11 @@ class EngineJobHandlers final : public JobHandlers {
     search_.reset();
     document_.reset();
     generation_ = job.generation;
-    OpenOutcome outcome = open_document(job.path, job.password);
+    OpenOutcome outcome = open_document(job.path, job.password, job.prepared_password);
     if (job.password) wipe(*job.password);
     job.password.reset();
+    if (job.prepared_password) wipe(*job.prepared_password);
+    job.prepared_password.reset();
 
     if (auto* opened = std::get_if<OpenSucceeded>(&outcome)) {
       document_ = std::move(opened->document);

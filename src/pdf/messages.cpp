@@ -25,7 +25,9 @@ std::string describe_job(const PdfJob& job) {
         using T = std::decay_t<decltype(j)>;
         if constexpr (std::is_same_v<T, job::Open>) {
           out << "Open{path=" << j.path << ", password=" << (j.password ? "<redacted>" : "none")
-              << ", generation=" << j.generation << "}";
+              << ", generation=" << j.generation;
+          if (j.prepared_password) out << ", prepared_password=<redacted>";
+          out << "}";
         } else if constexpr (std::is_same_v<T, job::PageSizes>) {
           out << "PageSizes{pages=" << j.pages.size() << ", generation=" << j.generation
               << ", request_id=" << j.request_id << "}";

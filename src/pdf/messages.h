@@ -50,6 +50,9 @@ struct Open {
   std::string path;
   std::optional<std::string> password;  // never printed or kept beyond the job
   uint64_t generation = 0;
+  // The password's SASLprep form when it differs from the typed text: tried once more
+  // when the typed form is refused (AES-256 documents expect it). Handled like `password`.
+  std::optional<std::string> prepared_password = std::nullopt;
 };
 struct PageSizes {
   std::vector<uint32_t> pages;

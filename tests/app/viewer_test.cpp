@@ -196,14 +196,21 @@ class ViewerTest : public QObject {
   void protectedDocumentAsksForItsPassword_data() {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("bits");
-    QTest::newRow("aes-256") << QStringLiteral("pagix-user") << QStringLiteral("256");
-    QTest::newRow("aes-256 non-ascii") << QStringLiteral("pässwört") << QStringLiteral("256");
-    QTest::newRow("rc4-128 non-ascii") << QStringLiteral("pässwört") << QStringLiteral("128");
+    QTest::addColumn<QString>("typed");  // what the user enters for it
+    QTest::newRow("aes-256") << QStringLiteral("pagix-user") << QStringLiteral("256") << QStringLiteral("pagix-user");
+    QTest::newRow("aes-256 non-ascii") << QStringLiteral("pässwört") << QStringLiteral("256")
+                                       << QStringLiteral("pässwört");
+    QTest::newRow("rc4-128 non-ascii") << QStringLiteral("pässwört") << QStringLiteral("128")
+                                       << QStringLiteral("pässwört");
+    // Typed with U+00AA and a soft hyphen; the document expects the SASLprep form.
+    QTest::newRow("aes-256 prepared") << QStringLiteral("SaSLprep") << QStringLiteral("256")
+                                      << QString::fromUtf16(u"S\u00AASL\u00ADprep");
   }
 
   void protectedDocumentAsksForItsPassword() {
     QFETCH(QString, password);
     QFETCH(QString, bits);
+    QFETCH(QString, typed);
     const QString locked = path("locked.pdf");
     QFile::remove(locked);
     QStringList args;
@@ -229,7 +236,7 @@ class ViewerTest : public QObject {
                               WAIT_MS);
     QCOMPARE(window.property("passwordDialogVisible").toBool(), false);
 
-    QMetaObject::invokeMethod(&window, "submitPassword", Q_ARG(QString, password));
+    QMetaObject::invokeMethod(&window, "submitPassword", Q_ARG(QString, typed));
     QTRY_VERIFY_WITH_TIMEOUT(window.property("hasDocument").toBool(), WAIT_MS);
     QTRY_VERIFY_WITH_TIMEOUT(!role(model(*viewer, "pages"), 0, "image").value<QImage>().isNull(), WAIT_MS);
   }

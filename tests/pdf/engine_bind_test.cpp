@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "fake_pdfium_control.h"
+#include "pdf/document.h"
 #include "pdf/engine.h"
 #include "pdf/engine_locate.h"
 #include "pdf/pdf_client.h"
@@ -222,4 +224,47 @@ TEST(EngineBind, LongSearchLetsARenderThroughWithinOnePage) {
   }
   done.wait();
   EXPECT_EQ(fake.calls("FPDF_CloseDocument"), 1);  // the worker closed its document on the way out
+}
+
+// The open tries a refused password once more in its prepared form, on the same file, and
+// only when that form differs; one refused try is all a plain wrong password costs.
+TEST(EngineBind, RefusedPasswordIsTriedOnceMoreInItsPreparedForm) {
+  TempTree tree;
+  const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
+  ASSERT_EQ(bind_engine_library(library), std::nullopt);
+  const auto fake = fake_pdfium::Control::open(library);
+  const std::string file = tree.folder("docs") + "/locked.pdf";
+  {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs("%PDF-1.7\n", out);
+    std::fclose(out);
+  }
+  using Password = std::optional<std::string>;
+  struct Case {
+    const char* name;
+    Password typed;
+    Password prepared;
+    bool opens;
+    int loads;
+  };
+  const Case cases[] = {
+      {"right as typed", "SaSLprep", std::nullopt, true, 1},
+      {"wrong, no prepared form", "wrong", std::nullopt, false, 1},
+      {"wrong, prepared form the same", "wrong", "wrong", false, 1},
+      {"typed unprepared, prepared right", "S\xC2\xAASL\xC2\xADprep", "SaSLprep", true, 2},
+      {"both wrong", "wr\xC2\xADong", "wrong", false, 2},
+      {"prepared form with a NUL", "wr\xC2\xADong", std::string("Sa\0SLprep", 9), false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.reset();
+    fake.set_password("SaSLprep");
+    const OpenOutcome outcome = open_document(file, c.typed, c.prepared);
+    EXPECT_EQ(std::holds_alternative<OpenSucceeded>(outcome), c.opens);
+    if (!c.opens) {
+      EXPECT_TRUE(std::holds_alternative<OpenNeedsPassword>(outcome));
+    }
+    EXPECT_EQ(fake.calls("FPDF_LoadCustomDocument"), c.loads);
+  }
 }

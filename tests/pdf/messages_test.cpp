@@ -9,6 +9,12 @@ TEST(Messages, JobPrinterNeverShowsThePassword) {
   const std::string text = describe_job(open);
   EXPECT_EQ(text.find("hunter2"), std::string::npos);
   EXPECT_NE(text.find("<redacted>"), std::string::npos);
+
+  PdfJob both = job::Open{"/tmp/secret.pdf", std::string("S\xC2\xAASL\xC2\xADprep"), 3, std::string("SaSLprep")};
+  const std::string both_text = describe_job(both);
+  EXPECT_EQ(both_text.find("SaSL"), std::string::npos);
+  EXPECT_EQ(both_text.find("prep,"), std::string::npos);
+  EXPECT_NE(both_text.find("prepared_password=<redacted>"), std::string::npos);
 }
 
 TEST(Messages, GenerationOfEveryJobKind) {

@@ -61,6 +61,10 @@ class DocumentJobs : public ::testing::Test {
     const std::string command = "qpdf --encrypt secret owner-secret 256 -- '" + in_dir("sample.pdf") + "' '" +
                                 in_dir("locked.pdf") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
+    // AES-256 with a password that is its own SASLprep form.
+    const std::string prepared = "qpdf --encrypt SaSLprep owner-secret 256 -- '" + in_dir("sample.pdf") + "' '" +
+                                 in_dir("prepared.pdf") + "'";
+    ASSERT_EQ(std::system(prepared.c_str()), 0);
   }
   static void TearDownTestSuite() { fs::remove_all(g_dir); }
 
@@ -132,6 +136,21 @@ TEST_F(DocumentJobs, PasswordProtectedDocument) {
     sink.take();
   }
   EXPECT_EQ(open_ok(locked, 4, std::string("secret")).page_count, docs::SAMPLE_PAGE_COUNT);
+}
+
+// The engine takes an AES-256 password's bytes as given: the typed text with a soft hyphen
+// and U+00AA is refused, and its prepared form, carried beside it, opens the document.
+TEST_F(DocumentJobs, AesPasswordOpensInItsPreparedForm) {
+  const std::string locked = in_dir("prepared.pdf");
+  const std::string typed = "S\xC2\xAASL\xC2\xADprep";
+  EXPECT_TRUE(handlers->run_job(job::Open{locked, typed, 2}, sink));
+  EXPECT_EQ(sink.only<event::PasswordRequired>().generation, 2u);
+  sink.take();
+  EXPECT_TRUE(handlers->run_job(job::Open{locked, typed, 3, std::string("SaSLprep")}, sink));
+  EXPECT_EQ(sink.only<event::Opened>().page_count, docs::SAMPLE_PAGE_COUNT);
+  sink.take();
+  EXPECT_TRUE(handlers->run_job(job::Open{locked, std::string("wrong"), 4, std::string("wrong-too")}, sink));
+  EXPECT_EQ(sink.only<event::PasswordRequired>().generation, 4u);
 }
 
 TEST_F(DocumentJobs, FileChecks) {

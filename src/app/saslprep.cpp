@@ -1,0 +1,123 @@
+#include "app/saslprep.h"
+
+#include <QByteArray>
+#include <QList>
+#include <algorithm>
+#include <iterator>
+
+namespace pagix {
+namespace {
+
+struct Range {
+  char32_t first;
+  char32_t last;
+};
+
+template <std::size_t N>
+bool in(const Range (&table)[N], char32_t c) {
+  return std::any_of(std::begin(table), std::end(table), [c](const Range& r) { return c >= r.first && c <= r.last; });
+}
+
+// Commonly mapped to nothing (stringprep B.1).
+constexpr Range kMappedToNothing[] = {
+    {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x1806, 0x1806}, {0x180B, 0x180D}, {0x200B, 0x200D},
+    {0x2060, 0x2060}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF},
+};
+
+// Non-ASCII spaces (stringprep C.1.2).
+constexpr Range kNonAsciiSpace[] = {
+    {0x00A0, 0x00A0}, {0x1680, 0x1680}, {0x2000, 0x200B}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
+};
+
+// Prohibited output (RFC 4013 2.3): stringprep C.1.2, C.2.1, C.2.2, C.3, C.4, C.5, C.6, C.7,
+// C.8 and C.9. Non-characters at the end of every plane are checked apart.
+constexpr Range kProhibited[] = {
+    // C.1.2 non-ASCII space
+    {0x00A0, 0x00A0}, {0x1680, 0x1680}, {0x2000, 0x200B}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
+    // C.2.1 ASCII control
+    {0x0000, 0x001F}, {0x007F, 0x007F},
+    // C.2.2 non-ASCII control
+    {0x0080, 0x009F}, {0x06DD, 0x06DD}, {0x070F, 0x070F}, {0x180E, 0x180E}, {0x200C, 0x200D},
+    {0x2028, 0x2029}, {0x2060, 0x2063}, {0x206A, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFC},
+    {0x1D173, 0x1D17A},
+    // C.3 private use
+    {0xE000, 0xF8FF}, {0xF0000, 0xFFFFD}, {0x100000, 0x10FFFD},
+    // C.4 non-character code points (with the plane ends below)
+    {0xFDD0, 0xFDEF},
+    // C.5 surrogate codes
+    {0xD800, 0xDFFF},
+    // C.6 inappropriate for plain text
+    {0xFFF9, 0xFFFD},
+    // C.7 inappropriate for canonical representation
+    {0x2FF0, 0x2FFB},
+    // C.8 change display properties or deprecated
+    {0x0340, 0x0341}, {0x200E, 0x200F}, {0x202A, 0x202E}, {0x206A, 0x206F},
+    // C.9 tagging characters
+    {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+};
+
+bool prohibited(char32_t c) { return (c & 0xFFFE) == 0xFFFE || in(kProhibited, c); }
+
+bool randAL(char32_t c) {
+  const QChar::Direction d = QChar::direction(c);
+  return d == QChar::DirR || d == QChar::DirAL;
+}
+
+bool leftToRight(char32_t c) { return QChar::direction(c) == QChar::DirL; }
+
+}  // namespace
+
+std::optional<QString> saslprep(const QString& text) {
+  // Every copy of the password made here is overwritten before it is given back.
+  QList<uint> typed = text.toUcs4();
+  QString mapped;
+  mapped.reserve(text.size());
+  for (const char32_t c : typed) {
+    if (in(kMappedToNothing, c)) continue;
+    if (in(kNonAsciiSpace, c)) {
+      mapped.append(QLatin1Char(' '));
+      continue;
+    }
+    // An unpaired surrogate arrives as U+FFFD from toUcs4(); the typed text is kept.
+    mapped.append(QString::fromUcs4(&c, 1));
+  }
+  std::fill(typed.begin(), typed.end(), 0u);
+  QString prepared = mapped.normalized(QString::NormalizationForm_KC, QChar::Unicode_3_2);
+  mapped.fill(QChar(0));
+
+  QList<uint> code_points = prepared.toUcs4();
+  struct Wipe {
+    QList<uint>& list;
+    ~Wipe() { std::fill(list.begin(), list.end(), 0u); }
+  } wipe_code_points{code_points};
+  const auto fail = [&prepared]() -> std::optional<QString> {
+    prepared.fill(QChar(0));
+    return std::nullopt;
+  };
+  bool any_randal = false;
+  bool any_l = false;
+  for (const char32_t c : code_points) {
+    if (prohibited(c)) return fail();
+    any_randal = any_randal || randAL(c);
+    any_l = any_l || leftToRight(c);
+  }
+  // Bidirectional rule (RFC 3454 section 6): right-to-left text holds no left-to-right
+  // character and begins and ends with a right-to-left one.
+  if (any_randal && (any_l || !randAL(code_points.front()) || !randAL(code_points.back()))) return fail();
+  return prepared;
+}
+
+std::optional<std::string> prepared_password(const QString& typed) {
+  std::optional<QString> form = saslprep(typed);
+  if (!form) return std::nullopt;
+  std::optional<std::string> out;
+  if (*form != typed) {
+    QByteArray bytes = form->toUtf8();
+    out.emplace(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    bytes.fill('\0');
+  }
+  form->fill(QChar(0));
+  return out;
+}
+
+}  // namespace pagix
