@@ -65,16 +65,14 @@ Item {
         openButton.takeFocus()
     }
 
-    // Soft shadow: #101827 at alpha 48, 5 px down, spread a little around the body.
-    Repeater {
-        model: 4
-        Rectangle {
-            required property int index
-            x: -index * 2; y: 5 - index * 2 + 2
-            width: root.width + index * 4; height: root.height + index * 4 - 4
-            radius: 28 + index * 2
-            color: Qt.rgba(0x10 / 255, 0x18 / 255, 0x27 / 255, (48 / 255) / 4)
-        }
+    // Drop shadow of the body: 5 px down, blur 18 px, #101827 at alpha 48 in both themes.
+    SoftShadow {
+        objectName: "toolbarShadow"
+        x: -margin; y: 5 - margin
+        width: root.width + 2 * margin; height: root.height + 2 * margin
+        cornerRadius: 28
+        blurRadius: 18
+        color: Qt.rgba(0x10 / 255, 0x18 / 255, 0x27 / 255, 48 / 255)
     }
 
     Rectangle {

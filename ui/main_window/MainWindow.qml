@@ -470,6 +470,8 @@ Window {
                                         highlights: row.highlights
                                         pagesPerView: root.pagesPerView
                                         darkMode: root.darkMode
+                                        placement: [pagesContainer.x, pagesContainer.y, pageFlick.contentX,
+                                                    pageFlick.contentY, documentFrame.x, contentRow.y, mainColumn.x]
                                         onSelectionDraggingChanged: root.selectionDragging = selectionDragging
                                         // A page dropped by a new model mid-drag never sees its release.
                                         Component.onDestruction: if (selectionDragging) root.selectionDragging = false
