@@ -1,8 +1,9 @@
 import QtQuick
 import QtTest
 import Pagix
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "MainWindowToolbar"
     when: windowShown
@@ -16,22 +17,7 @@ TestCase {
         }
     }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
-    function openWindow() {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        win.hasDocument = true
-        waitForRendering(win.contentItem)
-        return win
-    }
+    function openWindow() { return showWindow(windowComponent, { state: { hasDocument: true } }) }
 
     function frameOf(win) { return find(win.contentItem, "documentFrame") }
     function pointNear(win) { mouseMove(frameOf(win), 200, frameOf(win).height - 40) }
