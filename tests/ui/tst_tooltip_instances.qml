@@ -34,8 +34,7 @@ UiTestCase {
     function labelOf(button) { return findChild(button, "tooltipLabel") }
 
     function rest(button, x, y) {
-        mouseMove(button, x === undefined ? button.width / 2 : x, y === undefined ? button.height / 2 : y)
-        tryCompare(button, "tooltipShown", true, 3000)
+        restOn(button, x === undefined ? button.width / 2 : x, y === undefined ? button.height / 2 : y)
     }
 
     function staticTexts(win, name) {
@@ -81,7 +80,7 @@ UiTestCase {
         const win = openWindow(data.state)
         const button = data.button ? named(win, data.button) : labelled(win, data.label)
         verify(button !== null, data.button || data.label)
-        compare(findChild(button, "tooltipDelay").interval, 500)
+        compare(tooltipDelayOf(button).interval, 500)
         compare(button.Accessible.name, data.text)
         const x = Math.floor(button.width / 2), y = Math.floor(button.height / 2)
         rest(button, x, y)
@@ -201,9 +200,9 @@ UiTestCase {
         mouseClick(button)
         compare(win.aboutDialogVisible, true)
         tryCompare(button, "tooltipShown", false, 1000)
-        // Nor does one come back while the box is up.
+        // Nor does one come back while the box is up: no count starts.
         mouseMove(button, 10, 12)
-        wait(700)
+        compare(tooltipDelayOf(button).running, false)
         compare(button.tooltipShown, false)
     }
 
