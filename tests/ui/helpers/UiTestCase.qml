@@ -41,18 +41,29 @@ TestCase {
     // `properties` are given at creation; `state` (an object of properties, or a function
     // of the window) is set before the first frame; `activate` waits for the window to be
     // active after the first frame, or with "first" before the state is set, as the
-    // controller does, so dialogs take the focus.
+    // controller does, so dialogs take the focus: then the window shows a frame first, and
+    // another one only if the state changes something (none would come otherwise, and
+    // waiting for it would only run into the time-out).
     function showWindow(component, options) {
         const o = options || {}
         const win = createTemporaryObject(component, null, Object.assign({ visible: true }, o.properties))
         verify(win !== null)
+        let changed = true
         if (o.activate === "first") {
+            waitForRendering(win.contentItem)
             win.requestActivate()
             tryCompare(win, "active", true)
+            changed = typeof o.state === "function"
         }
-        if (typeof o.state === "function") o.state(win)
-        else for (const key in o.state) win[key] = o.state[key]
-        waitForRendering(win.contentItem)
+        if (typeof o.state === "function") {
+            o.state(win)
+        } else {
+            for (const key in o.state) {
+                if (win[key] !== o.state[key]) changed = true
+                win[key] = o.state[key]
+            }
+        }
+        if (changed) waitForRendering(win.contentItem)
         if (o.activate === true) {
             win.requestActivate()
             tryCompare(win, "active", true)
