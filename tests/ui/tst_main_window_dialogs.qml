@@ -108,9 +108,7 @@ UiTestCase {
         ]
     }
     function test_buttons_under_a_dialog_keep_their_look(data) {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        win.hasDocument = data.document
-        waitForRendering(win.contentItem)
+        var win = showWindow(windowComponent, { state: { hasDocument: data.document } })
         var names = ["thumbnailToggleButton", "searchToggleButton", "themeToggleButton", "aboutButton"]
         if (!data.document) names.push("emptyStateOpenButton")
         var before = {}

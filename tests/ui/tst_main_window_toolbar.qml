@@ -53,8 +53,7 @@ UiTestCase {
         ]
     }
     function test_an_open_with_the_pointer_resting_in_the_zone_reveals(data) {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        waitForRendering(win.contentItem)
+        var win = showWindow(windowComponent)
         pointNear(win)
         verify(!win.toolbarVisible)
         if (data.reopen) {
@@ -73,8 +72,8 @@ UiTestCase {
         verify(fit !== null)
         mouseClick(fit)
         compare(spy.count, 1)
-        // It stays while the pointer stays.
-        wait(900)
+        // It stays while the pointer stays: no count to hide it runs.
+        verify(!win.toolbarHideTimerRunning)
         verify(win.toolbarVisible)
     }
 
@@ -102,8 +101,7 @@ UiTestCase {
     }
 
     function test_nothing_shows_without_document() {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        waitForRendering(win.contentItem)
+        var win = showWindow(windowComponent)
         pointNear(win)
         verify(!win.toolbarVisible)
         compare(find(win.contentItem, "documentToolbar").opacity, 0)
