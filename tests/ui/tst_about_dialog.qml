@@ -3,8 +3,9 @@ import QtQuick.Window
 import QtTest
 import Pagix
 import PagixTest
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "AboutDialog"
     when: windowShown
@@ -19,19 +20,8 @@ TestCase {
         }
     }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
     function openDialog() {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        waitForRendering(win.contentItem)
+        var win = showWindow(windowComponent)
         win.aboutDialogVisible = true
         verify(find(win.contentItem, "aboutDialog"))
         UrlRecorder.clear()

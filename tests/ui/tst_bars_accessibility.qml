@@ -2,36 +2,20 @@ import QtQuick
 import QtTest
 import Pagix
 import PagixTest
+import "helpers"
 
 // What a screen reader reads of the bars while the keyboard drives them: shown and focused
 // states after the shortcuts, the page field's value after an entry, and the parts of the
 // bars that are no accessible element at all.
-TestCase {
+UiTestCase {
     id: testCase
     name: "BarsAccessibility"
     when: windowShown
 
     Component { id: windowComponent; MainWindow {} }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
     function openWindow() {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        win.hasDocument = true
-        win.pageCount = 12
-        win.currentPage = 7
-        waitForRendering(win.contentItem)
-        win.requestActivate()
-        tryCompare(win, "active", true)
-        return win
+        return showWindow(windowComponent, { state: { hasDocument: true, pageCount: 12, currentPage: 7 }, activate: true })
     }
 
     // Key → what a client then reads of one element: shown, and focused.

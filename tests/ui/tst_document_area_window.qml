@@ -2,10 +2,11 @@ import QtQuick
 import QtTest
 import Pagix
 import PagixTest
+import "helpers"
 
 // The document area inside the real main window: which children exist when, how the
 // page items follow the `pages` model, and where their input goes.
-TestCase {
+UiTestCase {
     id: testCase
     name: "DocumentAreaWindow"
     when: windowShown
@@ -14,22 +15,8 @@ TestCase {
     Component { id: spyComponent; SignalSpy {} }
     Component { id: rowsComponent; TestRowsModel {} }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        const kids = item.data || []
-        for (let i = 0; i < kids.length; ++i) {
-            const hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
     function openWindow(withDocument) {
-        const win = createTemporaryObject(windowComponent, null, { visible: true })
-        win.requestActivate()
-        tryVerify(() => win.active)
-        win.hasDocument = withDocument
-        waitForRendering(win.contentItem)
-        return win
+        return showWindow(windowComponent, { activate: "first", state: { hasDocument: withDocument } })
     }
     function spy(target, signalName) {
         return createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })

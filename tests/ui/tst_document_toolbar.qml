@@ -1,8 +1,9 @@
 import QtQuick
 import QtTest
 import Pagix
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "DocumentToolbar"
     when: windowShown
@@ -10,26 +11,9 @@ TestCase {
     Component { id: windowComponent; MainWindow {} }
     Component { id: spyComponent; SignalSpy {} }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
     function openWindow() {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        win.hasDocument = true
-        win.pageCount = 12
-        win.currentPage = 7
-        win.toolbarRevealed = true
-        waitForRendering(win.contentItem)
-        win.requestActivate()
-        tryCompare(win, "active", true)
-        return win
+        return showWindow(windowComponent, {
+            state: { hasDocument: true, pageCount: 12, currentPage: 7, toolbarRevealed: true }, activate: true })
     }
 
     // Types text into the page field as a user would and presses Enter (Return or the

@@ -3,8 +3,9 @@ import QtQuick.Window
 import QtTest
 import Pagix
 import PagixTest
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "EmptyState"
     when: windowShown
@@ -41,17 +42,6 @@ TestCase {
         keyScope.passedKeys = []
     }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        const kids = item.data || []
-        for (let i = 0; i < kids.length; ++i) {
-            const hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-    function rgb(p) { return [Math.round(p.r * 255), Math.round(p.g * 255), Math.round(p.b * 255)] }
-    function hex(c) { return [c.r, c.g, c.b].map(v => Math.round(v * 255)) }
     function rectIn(item, root) {
         const p = item.mapToItem(root, 0, 0)
         return [p.x, p.y, item.width, item.height]

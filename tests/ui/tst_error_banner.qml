@@ -3,8 +3,9 @@ import QtQuick.Window
 import QtTest
 import Pagix
 import PagixTest
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "ErrorBanner"
     when: windowShown
@@ -51,18 +52,6 @@ TestCase {
         mouseMove(win.contentItem, 690, 390)
     }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        // Popups are not child items, so walk everything an item holds.
-        const kids = item.data || []
-        for (let i = 0; i < kids.length; ++i) {
-            const hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-    function rgb(p) { return [Math.round(p.r * 255), Math.round(p.g * 255), Math.round(p.b * 255)] }
-    function hex(c) { return [c.r, c.g, c.b].map(v => Math.round(v * 255)) }
     function message() { return find(banner, "errorBannerMessage") }
     function closeButton() { return find(banner, "errorBannerCloseButton") }
     function rectIn(item) {

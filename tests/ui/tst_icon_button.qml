@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Window
 import QtTest
 import Pagix
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "IconButton"
     when: windowShown
@@ -167,6 +168,7 @@ TestCase {
         // No hover colour, but the tooltip still comes after the delay.
         mouseMove(b, 10, 10)
         compare(body.color, Qt.color("#FFFFFF"))
+        runOutTooltipDelay(b)
         tryCompare(b, "tooltipShown", true, 2000)
         compare(findTooltip(b).text, "확대")
 
@@ -189,13 +191,16 @@ TestCase {
 
     function test_hover_delay_restarts_on_every_move() {
         const b = makeButton()
-        // Keep moving for well over the delay: no tooltip.
+        // Keep moving, each move where the count has stopped short of its end: every move
+        // counts it again, and no tooltip comes.
         for (let i = 0; i < 14; ++i) {
+            tooltipDelayOf(b).stop()
             mouseMove(b, 4 + i * 2, 10)
-            wait(50)
+            verify(tooltipDelayOf(b).running)
         }
         compare(b.tooltipShown, false)
         // At rest it appears.
+        runOutTooltipDelay(b)
         tryCompare(b, "tooltipShown", true, 2000)
         // Moving (and clicking) inside keeps it.
         mouseMove(b, 20, 20)
@@ -209,8 +214,7 @@ TestCase {
     function test_tooltip_is_placed_below_the_pointer_and_stays() {
         const b = makeButton()
         b.takeFocus()
-        mouseMove(b, 12, 14)
-        tryCompare(b, "tooltipShown", true, 2000)
+        restOn(b, 12, 14)
         const box = findChild(b, "tooltipBox")
         let p = box.mapToItem(b, 0, 0)
         compare(p.x, 12)
@@ -230,8 +234,7 @@ TestCase {
 
     function test_tooltip_is_kept_inside_the_window() {
         const b = makeButton({ x: 280, y: 200 })
-        mouseMove(b, 30, 30)
-        tryCompare(b, "tooltipShown", true, 2000)
+        restOn(b, 30, 30)
         const box = findChild(b, "tooltipBox")
         const p = box.mapToItem(null, 0, 0)
         verify(p.x + box.width <= win.width)
@@ -242,8 +245,7 @@ TestCase {
     function test_tooltip_takes_no_input_and_leaves_escape() {
         const b = makeButton()
         b.takeFocus()
-        mouseMove(b, 4, 4)
-        tryCompare(b, "tooltipShown", true, 2000)
+        restOn(b, 4, 4)
         const box = findChild(b, "tooltipBox")
         // Where the box covers the button, hover and clicks still reach the button.
         const c = box.mapToItem(b, 4, 10)
@@ -261,8 +263,7 @@ TestCase {
 
     function test_tooltip_box_lets_clicks_through_to_other_items() {
         const b = makeButton({ y: 100 })
-        mouseMove(b, 10, 28)
-        tryCompare(b, "tooltipShown", true, 2000)
+        restOn(b, 10, 28)
         const box = findChild(b, "tooltipBox")
         const c = box.mapToItem(keyScope, box.width / 2, box.height / 2)
         verify(c.y > 120 + 2)
@@ -274,13 +275,11 @@ TestCase {
 
     function test_tooltip_closes_with_its_owner() {
         const b = makeButton()
-        mouseMove(b, 10, 10)
-        tryCompare(b, "tooltipShown", true, 2000)
+        restOn(b, 10, 10)
         host.visible = false
         compare(b.tooltipShown, false)
         host.visible = true
-        mouseMove(b, 12, 12)
-        tryCompare(b, "tooltipShown", true, 2000)
+        restOn(b, 12, 12)
         b.destroy()
         tryVerify(() => findChild(win.contentItem, "tooltipBox") === null)
     }

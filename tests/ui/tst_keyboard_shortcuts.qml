@@ -1,9 +1,10 @@
 import QtQuick
 import QtTest
 import Pagix
+import "helpers"
 
 // The window's shortcuts, driven by real key events on the window.
-TestCase {
+UiTestCase {
     id: testCase
     name: "KeyboardShortcuts"
     when: windowShown
@@ -13,26 +14,9 @@ TestCase {
 
     readonly property var callbacks: ["openFile", "copySelection", "zoomIn", "zoomOut", "nextPages", "previousPages"]
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
     function openWindow(withDocument) {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        if (withDocument) {
-            win.hasDocument = true
-            win.pageCount = 9
-            win.currentPage = 4
-        }
-        waitForRendering(win.contentItem)
-        win.requestActivate()
-        tryCompare(win, "active", true)
+        var win = showWindow(windowComponent, {
+            state: withDocument ? { hasDocument: true, pageCount: 9, currentPage: 4 } : {}, activate: true })
         verify(win.keyScope.activeFocus)
         return win
     }

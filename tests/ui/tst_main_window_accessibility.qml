@@ -2,11 +2,12 @@ import QtQuick
 import QtTest
 import Pagix
 import PagixTest
+import "helpers"
 
 // What a screen reader reads of the window, through Qt's accessibility interfaces (the
 // ones the AT-SPI bridge asks): roles, names, enabled and shown states, actions, and the
 // text fields' value and selection.
-TestCase {
+UiTestCase {
     id: testCase
     name: "MainWindowAccessibility"
     when: windowShown
@@ -14,21 +15,7 @@ TestCase {
     Component { id: windowComponent; MainWindow {} }
     Component { id: spyComponent; SignalSpy {} }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
-    function openWindow() {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        waitForRendering(win.contentItem)
-        return win
-    }
+    function openWindow() { return showWindow(windowComponent) }
 
     // The 28 accessible elements: role, name, when enabled, and which part of the window
     // they belong to (a hidden part's elements do not report showing).

@@ -1,8 +1,9 @@
 import QtQuick
 import QtTest
 import Pagix
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "MainWindowButtons"
     when: windowShown
@@ -10,24 +11,8 @@ TestCase {
     Component { id: windowComponent; MainWindow {} }
     Component { id: spyComponent; SignalSpy {} }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
     function openWindow(withDocument) {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        if (withDocument) {
-            win.hasDocument = true
-            win.searchVisible = true
-        }
-        waitForRendering(win.contentItem)
-        return win
+        return showWindow(windowComponent, { state: withDocument ? { hasDocument: true, searchVisible: true } : {} })
     }
 
     // Buttons that only raise a callback; pressed by pointer and by the default action.

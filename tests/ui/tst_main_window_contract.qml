@@ -1,29 +1,16 @@
 import QtQuick
 import QtTest
 import Pagix
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "MainWindowContract"
     when: windowShown
 
     Component { id: windowComponent; MainWindow {} }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
-    function makeWindow() {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        waitForRendering(win.contentItem)
-        return win
-    }
+    function makeWindow() { return showWindow(windowComponent) }
 
     function test_fresh_window_defaults() {
         var win = makeWindow()

@@ -1,8 +1,9 @@
 import QtQuick
 import QtTest
 import Pagix
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "MainWindowDialogs"
     when: windowShown
@@ -10,31 +11,10 @@ TestCase {
     Component { id: windowComponent; MainWindow {} }
     Component { id: spyComponent; SignalSpy {} }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
-    function inside(item, container) {
-        for (var p = item; p; p = p.parent)
-            if (p === container) return true
-        return false
-    }
-
     // A window with an open document whose page area can scroll.
     function openWindow() {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        win.hasDocument = true
-        win.pageCount = 3
-        win.pageLayoutWidth = 600
-        win.pageLayoutHeight = 3000
-        waitForRendering(win.contentItem)
-        return win
+        return showWindow(windowComponent, {
+            state: { hasDocument: true, pageCount: 3, pageLayoutWidth: 600, pageLayoutHeight: 3000 } })
     }
 
     function showDialog(win, property) {
@@ -128,9 +108,7 @@ TestCase {
         ]
     }
     function test_buttons_under_a_dialog_keep_their_look(data) {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        win.hasDocument = data.document
-        waitForRendering(win.contentItem)
+        var win = showWindow(windowComponent, { state: { hasDocument: data.document } })
         var names = ["thumbnailToggleButton", "searchToggleButton", "themeToggleButton", "aboutButton"]
         if (!data.document) names.push("emptyStateOpenButton")
         var before = {}

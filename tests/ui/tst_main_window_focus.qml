@@ -2,37 +2,21 @@ import QtQuick
 import QtTest
 import Pagix
 import PagixTest
+import "helpers"
 
 // Keyboard focus with real key events: it is always on a visible, enabled control or on
 // the window's key scope, never on the root item or nowhere.
-TestCase {
+UiTestCase {
     id: testCase
     name: "MainWindowFocus"
     when: windowShown
 
     Component { id: windowComponent; MainWindow {} }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
     function openWindow() {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        waitForRendering(win.contentItem)
+        var win = showWindow(windowComponent)
         verify(win.keyScope.activeFocus)
         return win
-    }
-
-    function within(item, container) {
-        for (var it = item; it; it = it.parent)
-            if (it === container) return true
-        return false
     }
 
     // The nearest item a screen reader sees for the focused item (the button or field).
@@ -57,9 +41,9 @@ TestCase {
     }
 
     function tabTo(win, target, backwards) {
-        for (var i = 0; i < 60 && !within(win.activeFocusItem, target); ++i)
+        for (var i = 0; i < 60 && !inside(win.activeFocusItem, target); ++i)
             keyClick(Qt.Key_Tab, backwards ? Qt.ShiftModifier : Qt.NoModifier)
-        verify(within(win.activeFocusItem, target), "Tab never reached " + target.objectName)
+        verify(inside(win.activeFocusItem, target), "Tab never reached " + target.objectName)
     }
 
     // A control that loses its condition while it holds focus hands focus to the key scope.
@@ -130,7 +114,7 @@ TestCase {
         tryVerify(function () { return close.activeFocus })
         close.enabled = false
         var dialog = find(win.contentItem, "aboutDialogLoader")
-        verify(within(win.activeFocusItem, dialog), "focus on " + win.activeFocusItem)
+        verify(inside(win.activeFocusItem, dialog), "focus on " + win.activeFocusItem)
         verify(!win.keyScope.activeFocus)
         win.aboutDialogVisible = false
         verify(win.keyScope.activeFocus)
@@ -165,7 +149,7 @@ TestCase {
                 ++keyScopeStops
                 continue
             }
-            if (within(item, toolbar)) verify(win.toolbarVisible, "toolbar hidden while " + item + " has focus")
+            if (inside(item, toolbar)) verify(win.toolbarVisible, "toolbar hidden while " + item + " has focus")
             var owner = accessibleOwner(item)
             if (stops.indexOf(owner.objectName) < 0) stops.push(owner.objectName)
         }
@@ -182,7 +166,7 @@ TestCase {
         if (!data.document) {
             verify(stops.indexOf("searchToggleButton") < 0, "disabled search toggle reached")
             for (var j = 0; j < stops.length; ++j)
-                verify(!within(find(win.contentItem, stops[j]), toolbar), "hidden toolbar reached: " + stops[j])
+                verify(!inside(find(win.contentItem, stops[j]), toolbar), "hidden toolbar reached: " + stops[j])
         }
     }
 }

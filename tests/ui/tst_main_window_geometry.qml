@@ -1,32 +1,18 @@
 import QtQuick
 import QtTest
 import Pagix
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "MainWindowGeometry"
     when: windowShown
 
     Component { id: windowComponent; MainWindow {} }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
     function makeWindow(w, h, withDocument) {
-        var win = createTemporaryObject(windowComponent, null, { width: w, height: h, visible: true })
-        if (withDocument) {
-            win.hasDocument = true
-            win.searchVisible = true
-        }
-        waitForRendering(win.contentItem)
-        return win
+        return showWindow(windowComponent, { properties: { width: w, height: h },
+                                             state: withDocument ? { hasDocument: true, searchVisible: true } : {} })
     }
 
     // Rectangle of a named item in window coordinates.
@@ -36,7 +22,6 @@ TestCase {
         var p = item.mapToItem(win.contentItem, 0, 0)
         return [p.x, p.y, item.width, item.height]
     }
-
 
     // W x H, with or without a document (a document also opens the search bar and
     // brings the thumbnail panel).

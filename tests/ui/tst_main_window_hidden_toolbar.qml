@@ -2,10 +2,11 @@ import QtQuick
 import QtTest
 import Pagix
 import PagixTest
+import "helpers"
 
 // The hidden document toolbar is neither drawn nor hit: pointer input at its place goes to
 // the page beneath, and a screen reader does not see it showing.
-TestCase {
+UiTestCase {
     id: testCase
     name: "MainWindowHiddenToolbar"
     when: windowShown
@@ -20,25 +21,14 @@ TestCase {
         }
     }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
     function openWindow() {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        win.hasDocument = true
-        win.pageCount = 3
-        win.pageLayoutWidth = 1400
-        win.pageLayoutHeight = 1400
-        win.pages = createTemporaryObject(pagesComponent, win)
-        waitForRendering(win.contentItem)
-        return win
+        return showWindow(windowComponent, { state: function (win) {
+            win.hasDocument = true
+            win.pageCount = 3
+            win.pageLayoutWidth = 1400
+            win.pageLayoutHeight = 1400
+            win.pages = createTemporaryObject(pagesComponent, win)
+        } })
     }
 
     function spy(win, signalName) {

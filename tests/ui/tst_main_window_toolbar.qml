@@ -1,8 +1,9 @@
 import QtQuick
 import QtTest
 import Pagix
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "MainWindowToolbar"
     when: windowShown
@@ -16,22 +17,7 @@ TestCase {
         }
     }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
-    function openWindow() {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        win.hasDocument = true
-        waitForRendering(win.contentItem)
-        return win
-    }
+    function openWindow() { return showWindow(windowComponent, { state: { hasDocument: true } }) }
 
     function frameOf(win) { return find(win.contentItem, "documentFrame") }
     function pointNear(win) { mouseMove(frameOf(win), 200, frameOf(win).height - 40) }
@@ -67,8 +53,7 @@ TestCase {
         ]
     }
     function test_an_open_with_the_pointer_resting_in_the_zone_reveals(data) {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        waitForRendering(win.contentItem)
+        var win = showWindow(windowComponent)
         pointNear(win)
         verify(!win.toolbarVisible)
         if (data.reopen) {
@@ -87,8 +72,8 @@ TestCase {
         verify(fit !== null)
         mouseClick(fit)
         compare(spy.count, 1)
-        // It stays while the pointer stays.
-        wait(900)
+        // It stays while the pointer stays: no count to hide it runs.
+        verify(!win.toolbarHideTimerRunning)
         verify(win.toolbarVisible)
     }
 
@@ -116,8 +101,7 @@ TestCase {
     }
 
     function test_nothing_shows_without_document() {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        waitForRendering(win.contentItem)
+        var win = showWindow(windowComponent)
         pointNear(win)
         verify(!win.toolbarVisible)
         compare(find(win.contentItem, "documentToolbar").opacity, 0)

@@ -3,8 +3,9 @@ import QtQuick.Window
 import QtTest
 import Pagix
 import PagixTest
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "PageView"
     when: windowShown
@@ -68,20 +69,6 @@ TestCase {
         flagAtClear = undefined
     }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        for (let i = 0; i < item.children.length; ++i) {
-            const hit = find(item.children[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-    function findAll(item, name, out) {
-        if (item.objectName === name) out.push(item)
-        for (let i = 0; i < item.children.length; ++i) findAll(item.children[i], name, out)
-        return out
-    }
-    function rgb(p) { return [Math.round(p.r * 255), Math.round(p.g * 255), Math.round(p.b * 255)] }
     function expectPixel(shot, x, y, expected, what) {
         const got = rgb(shot.pixel(x, y))
         for (let i = 0; i < 3; ++i)

@@ -3,8 +3,9 @@ import QtQuick.Window
 import QtTest
 import Pagix
 import PagixTest
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "PasswordDialog"
     when: windowShown
@@ -22,26 +23,9 @@ TestCase {
         }
     }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
-    function inside(item, container) {
-        for (var p = item; p; p = p.parent)
-            if (p === container) return true
-        return false
-    }
-
     // A window asked for a password, with the field holding the focus.
     function openDialog() {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        waitForRendering(win.contentItem)
+        var win = showWindow(windowComponent)
         win.passwordDialogVisible = true
         var field = find(win.contentItem, "passwordField")
         verify(field)

@@ -1,31 +1,17 @@
 import QtQuick
 import QtTest
 import Pagix
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "RailAndStatusLine"
     when: windowShown
 
     Component { id: windowComponent; MainWindow {} }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
     function openWindow(withDocument) {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        if (withDocument) win.hasDocument = true
-        waitForRendering(win.contentItem)
-        win.requestActivate()
-        tryCompare(win, "active", true)
-        return win
+        return showWindow(windowComponent, { state: withDocument ? { hasDocument: true } : {}, activate: true })
     }
 
     function test_rail_at_start_up() {

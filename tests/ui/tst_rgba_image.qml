@@ -3,8 +3,9 @@ import QtQuick.Window
 import QtTest
 import Pagix
 import PagixTest
+import "helpers"
 
-TestCase {
+UiTestCase {
     name: "RgbaImage"
     when: windowShown
 
@@ -24,10 +25,6 @@ TestCase {
         item.width = 100
         item.height = 60
         item.image = TestImages.null()
-    }
-
-    function rgb(p) {
-        return [Math.round(p.r * 255), Math.round(p.g * 255), Math.round(p.b * 255)]
     }
 
     function near(p, expected, tolerance) {

@@ -2,8 +2,9 @@ import QtQuick
 import QtTest
 import Pagix
 import PagixTest
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "SearchBar"
     when: windowShown
@@ -11,24 +12,8 @@ TestCase {
     Component { id: windowComponent; MainWindow {} }
     Component { id: spyComponent; SignalSpy {} }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
-
     function openWindow() {
-        var win = createTemporaryObject(windowComponent, null, { visible: true })
-        win.hasDocument = true
-        win.searchVisible = true
-        waitForRendering(win.contentItem)
-        win.requestActivate()
-        tryCompare(win, "active", true)
-        return win
+        return showWindow(windowComponent, { state: { hasDocument: true, searchVisible: true }, activate: true })
     }
     function spyOn(win, signalName) {
         return createTemporaryObject(spyComponent, testCase, { target: win, signalName: signalName })

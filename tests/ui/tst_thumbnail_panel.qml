@@ -3,8 +3,9 @@ import QtQuick.Window
 import QtTest
 import Pagix
 import PagixTest
+import "helpers"
 
-TestCase {
+UiTestCase {
     id: testCase
     name: "ThumbnailPanel"
     when: windowShown
@@ -41,15 +42,6 @@ TestCase {
         keyScope.passedKeys = []
     }
 
-    function find(item, name) {
-        if (item.objectName === name) return item
-        const kids = item.data || []
-        for (let i = 0; i < kids.length; ++i) {
-            const hit = find(kids[i], name)
-            if (hit) return hit
-        }
-        return null
-    }
     function cards(panel) {
         const stack = find(panel, "thumbnailStack")
         const out = []

@@ -3,10 +3,11 @@ import QtQuick.Window
 import QtTest
 import Pagix
 import PagixTest
+import "helpers"
 
 // The tooltip of an icon button as the user and a screen reader meet it: when it comes,
 // where it goes, how it looks, when it leaves.
-TestCase {
+UiTestCase {
     id: testCase
     name: "Tooltip"
     when: windowShown
@@ -62,11 +63,9 @@ TestCase {
 
     function tipOf(b) { return findChild(b, "tooltipPopup") }
     function boxOf(b) { return findChild(b, "tooltipBox") }
-    function delayOf(b) { return findChild(b, "tooltipDelay") }
 
     function showTip(b, px, py) {
-        mouseMove(b, px, py)
-        tryCompare(b, "tooltipShown", true, 3000)
+        restOn(b, px, py)
         return boxOf(b)
     }
 
@@ -84,23 +83,24 @@ TestCase {
 
     function test_delay_is_half_a_second_and_counts_from_the_last_move() {
         const b = makeButton()
-        compare(delayOf(b).interval, 500)
+        compare(tooltipDelayOf(b).interval, 500)
         let shows = 0
         const count = () => { if (b.tooltipShown) ++shows }
         b.tooltipShownChanged.connect(count)
-        // Moves 100 ms apart for a second: each one counts the delay again.
+        // Ten moves, each where the count has stopped short of its end: each one counts
+        // the delay again, and nothing comes meanwhile.
         for (let i = 0; i < 10; ++i) {
+            tooltipDelayOf(b).stop()
             mouseMove(b, 4 + i * 2, 10)
-            verify(delayOf(b).running)
-            wait(100)
+            verify(tooltipDelayOf(b).running)
         }
         compare(shows, 0)
-        // At rest it comes, once.
+        // At rest it comes, once, by the timer itself.
         tryCompare(b, "tooltipShown", true, 3000)
         compare(shows, 1)
         // Moving on the shown tooltip neither restarts the count nor shows a second one.
         mouseMove(b, 20, 20)
-        compare(delayOf(b).running, false)
+        compare(tooltipDelayOf(b).running, false)
         compare(shows, 1)
         b.tooltipShownChanged.disconnect(count)
     }
@@ -117,9 +117,9 @@ TestCase {
     function test_leaving_before_the_delay_shows_nothing_and_leaving_after_closes() {
         const b = makeButton()
         mouseMove(b, 10, 10)
-        verify(delayOf(b).running)
+        verify(tooltipDelayOf(b).running)
         mouseMove(keyScope, 300, 250)
-        compare(delayOf(b).running, false)
+        compare(tooltipDelayOf(b).running, false)
         compare(b.tooltipShown, false)
 
         showTip(b, 10, 10)
@@ -127,8 +127,9 @@ TestCase {
         compare(b.tooltipShown, false)
         // Re-entering waits the full delay again.
         mouseMove(b, 12, 12)
-        verify(delayOf(b).running)
+        verify(tooltipDelayOf(b).running)
         compare(b.tooltipShown, false)
+        runOutTooltipDelay(b)
         tryCompare(b, "tooltipShown", true, 3000)
     }
 
@@ -139,6 +140,7 @@ TestCase {
         mouseMove(c, 10, 10)
         compare(a.tooltipShown, false)
         compare(c.tooltipShown, false)
+        runOutTooltipDelay(c)
         tryCompare(c, "tooltipShown", true, 3000)
         compare(a.tooltipShown, false)
     }
@@ -161,18 +163,20 @@ TestCase {
         mouseMove(keyScope, 250, 200, -1, Qt.LeftButton)
         mouseMove(keyScope, 260, 210, -1, Qt.LeftButton)
         compare(b.tooltipShown, false)
-        compare(delayOf(b).running, false)
+        compare(tooltipDelayOf(b).running, false)
         compare(findChild(b, "iconButtonBody").color, Qt.color("#FFFFFF"))
         if (data.release) mouseRelease(keyScope, 260, 210)
-        // Past the delay nothing has come, held or released.
-        wait(600)
+        // Nothing comes past the delay, held or released: no count is running.
+        compare(tooltipDelayOf(b).running, false)
         compare(b.tooltipShown, false)
         compare(findChild(win.contentItem, "tooltipLabel"), null)
         if (!data.release) mouseRelease(keyScope, 260, 210)
+        compare(tooltipDelayOf(b).running, false)
         compare(b.tooltipShown, false)
         // Coming back counts as a fresh hover.
         mouseMove(b, 12, 12)
-        verify(delayOf(b).running)
+        verify(tooltipDelayOf(b).running)
+        runOutTooltipDelay(b)
         tryCompare(b, "tooltipShown", true, 3000)
     }
 
@@ -256,13 +260,15 @@ TestCase {
         verify(ux < bp.x + b.width && uy < bp.y + b.height && ux < p.x + box.width && uy < p.y + box.height)
         mouseMove(b, ux - bp.x, uy - bp.y)
         compare(b.tooltipShown, true)
-        wait(50)
+        // Nor did the button lose its hover: that would have closed it and counted anew.
+        compare(tooltipDelayOf(b).running, false)
         compare(b.tooltipShown, true)
     }
 
     function test_a_window_narrower_than_the_tooltip_starts_it_at_the_left_edge() {
         const b = makeButton({ x: 10, y: 10, tooltip: "아주 긴 도움말 텍스트 아주 긴 도움말 텍스트 아주 긴 도움말" })
         win.width = 200
+        tryCompare(win.contentItem, "width", 200)
         const box = showTip(b, 10, 10)
         verify(box.width > win.width)
         const p = box.mapToItem(null, 0, 0)
@@ -292,9 +298,9 @@ TestCase {
         const w = makeButton({ x: 150 })
         init()
         mouseMove(w, 10, 10)
-        verify(delayOf(w).running)
+        verify(tooltipDelayOf(w).running)
         data.hide(w)
-        compare(delayOf(w).running, false)
+        compare(tooltipDelayOf(w).running, false)
         compare(w.tooltipShown, false)
         // Shown again, it still waits for the pointer.
         w.visible = true
@@ -313,8 +319,7 @@ TestCase {
         tryVerify(() => findChild(win.contentItem, "tooltipLabel") === null)
         owner.active = true
         const again = findChild(owner, "ownedButton")
-        mouseMove(again, 12, 12)
-        tryCompare(again, "tooltipShown", true, 3000)
+        restOn(again, 12, 12)
         again.destroy()
         tryVerify(() => findChild(win.contentItem, "tooltipLabel") === null)
     }
@@ -323,10 +328,14 @@ TestCase {
         const owner = createTemporaryObject(ownerComponent, host)
         const b = findChild(owner, "ownedButton")
         mouseMove(b, 10, 10)
+        const delay = tooltipDelayOf(b)
+        verify(delay.running)
         owner.active = false
-        // Past the delay nothing has come: the popup went with its button.
-        wait(700)
+        // Nothing comes past the delay: the popup went with its button. The removed button
+        // lives on until its deletion; if its count is still there, it runs out now.
+        if (delay.running) runOutTooltipDelay(b)
         compare(findChild(win.contentItem, "tooltipLabel"), null)
+        compare(delay.running === true, false)
     }
 
     // ---- Look ---------------------------------------------------------------------

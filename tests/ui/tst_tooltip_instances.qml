@@ -2,11 +2,12 @@ import QtQuick
 import QtTest
 import Pagix
 import PagixTest
+import "helpers"
 
 // Every icon button of the real window with its tooltip: the text it shows after the
 // pointer rests on it, the same text as its accessible name, and how each tooltip ends
 // with the bar, banner, screen or dialog that holds its button.
-TestCase {
+UiTestCase {
     id: testCase
     name: "TooltipInstances"
     when: windowShown
@@ -14,30 +15,14 @@ TestCase {
     Component { id: windowComponent; MainWindow {} }
     Component { id: spyComponent; SignalSpy {} }
 
-    function find(item, test) {
-        if (test(item)) return item
-        const kids = item.children
-        for (let i = 0; i < kids.length; ++i) {
-            const hit = find(kids[i], test)
-            if (hit) return hit
-        }
-        return null
-    }
-    function named(win, name) { return find(win.contentItem, (i) => i.objectName === name) }
+    function named(win, name) { return findWhere(win.contentItem, (i) => i.objectName === name) }
     // The dialogs' buttons are told apart by the words drawn on them.
     function labelled(win, label) {
-        return find(win.contentItem, (i) => i.label === label && i.showTooltip !== undefined)
+        return findWhere(win.contentItem, (i) => i.label === label && i.showTooltip !== undefined)
     }
 
-    function openWindow(state) {
-        const win = createTemporaryObject(windowComponent, null, { visible: true })
-        win.requestActivate()
-        tryCompare(win, "active", true)
-        // Set on the active window, as the controller does, so dialogs take the focus.
-        for (const key in state) win[key] = state[key]
-        waitForRendering(win.contentItem)
-        return win
-    }
+    // Set on the active window, as the controller does, so dialogs take the focus.
+    function openWindow(state) { return showWindow(windowComponent, { activate: "first", state: state }) }
 
     readonly property var documentOpen: ({ hasDocument: true, searchVisible: true, pageCount: 12, currentPage: 3, toolbarRevealed: true })
 
@@ -49,8 +34,7 @@ TestCase {
     function labelOf(button) { return findChild(button, "tooltipLabel") }
 
     function rest(button, x, y) {
-        mouseMove(button, x === undefined ? button.width / 2 : x, y === undefined ? button.height / 2 : y)
-        tryCompare(button, "tooltipShown", true, 3000)
+        restOn(button, x === undefined ? button.width / 2 : x, y === undefined ? button.height / 2 : y)
     }
 
     function staticTexts(win, name) {
@@ -96,7 +80,7 @@ TestCase {
         const win = openWindow(data.state)
         const button = data.button ? named(win, data.button) : labelled(win, data.label)
         verify(button !== null, data.button || data.label)
-        compare(findChild(button, "tooltipDelay").interval, 500)
+        compare(tooltipDelayOf(button).interval, 500)
         compare(button.Accessible.name, data.text)
         const x = Math.floor(button.width / 2), y = Math.floor(button.height / 2)
         rest(button, x, y)
@@ -184,7 +168,7 @@ TestCase {
         else data.end(win)
         // Gone from the screen and from a screen reader, with no pointer move.
         tryVerify(() => findChild(win.contentItem, "tooltipLabel") === null
-                        || !find(win.contentItem, (i) => i.objectName === "tooltipLabel" && i.visible), 1000)
+                        || !findWhere(win.contentItem, (i) => i.objectName === "tooltipLabel" && i.visible), 1000)
         verify(staticTexts(win, text).length === 0)
     }
 
@@ -216,9 +200,9 @@ TestCase {
         mouseClick(button)
         compare(win.aboutDialogVisible, true)
         tryCompare(button, "tooltipShown", false, 1000)
-        // Nor does one come back while the box is up.
+        // Nor does one come back while the box is up: no count starts.
         mouseMove(button, 10, 12)
-        wait(700)
+        compare(tooltipDelayOf(button).running, false)
         compare(button.tooltipShown, false)
     }
 
