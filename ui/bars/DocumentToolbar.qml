@@ -7,7 +7,7 @@ import Pagix
 Item {
     id: root
 
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
     property int currentPage: 1
     property int pageCount: 0
     property real zoomPercent: 100
@@ -20,7 +20,7 @@ Item {
     // Keyboard focus on a control, however it came there.
     readonly property bool hasFocus: pageField.activeFocus || anyButton(function (b) { return b.activeFocus })
     readonly property bool pageFieldHasFocus: pageField.activeFocus
-    readonly property color separatorColor: darkMode ? Qt.rgba(0x65 / 255, 0x73 / 255, 0x8A / 255, 128 / 255) : "#D9E1E8"
+    readonly property color separatorColor: Theme.colors(darkMode).toolbarSeparator
     readonly property var buttons: [openButton, previousButton, nextButton, zoomOutButton, zoomInButton,
                                     fitButton, rotateButton, copyButton, onePageButton, twoPagesButton,
                                     fourPagesButton]
@@ -65,7 +65,7 @@ Item {
         openButton.takeFocus()
     }
 
-    // Soft shadow: #101827 at alpha 48, 5 px down, spread a little around the body.
+    // Soft shadow: alpha 48, 5 px down, spread a little around the body.
     Repeater {
         model: 4
         Rectangle {
@@ -73,7 +73,7 @@ Item {
             x: -index * 2; y: 5 - index * 2 + 2
             width: root.width + index * 4; height: root.height + index * 4 - 4
             radius: 28 + index * 2
-            color: Qt.rgba(0x10 / 255, 0x18 / 255, 0x27 / 255, (48 / 255) / 4)
+            color: Theme.toolbarShadow
         }
     }
 
@@ -82,8 +82,7 @@ Item {
         objectName: "toolbarBody"
         anchors.fill: parent
         radius: 28
-        color: root.darkMode ? Qt.rgba(0x2E / 255, 0x3B / 255, 0x4F / 255, 245 / 255)
-                             : Qt.rgba(1, 1, 1, 245 / 255)
+        color: Theme.colors(root.darkMode).toolbarBody
         border.width: 1
         border.color: root.separatorColor
         Accessible.role: Accessible.Grouping
@@ -139,7 +138,7 @@ Item {
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 verticalAlignment: Text.AlignVCenter
-                color: root.darkMode ? "#A9B6CB" : "#6D7B82"
+                color: Theme.colors(root.darkMode).secondaryText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -167,7 +166,7 @@ Item {
                 font.pixelSize: 12
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                color: root.darkMode ? "#E6ECF5" : "#303A3F"
+                color: Theme.colors(root.darkMode).text
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -201,7 +200,7 @@ Item {
                 objectName: "pagesPerViewGroup"
                 width: 104; height: 32
                 radius: 16
-                color: root.darkMode ? "#233043" : "#EDF1F4"
+                color: Theme.colors(root.darkMode).pagesPerViewGroup
                 Accessible.role: Accessible.Grouping
                 Accessible.name: "분할 보기"
 

@@ -7,7 +7,7 @@ import Pagix
 Rectangle {
     id: root
 
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
     property string searchQuery
     property string searchStatus
     readonly property string fieldText: field.text
@@ -31,7 +31,7 @@ Rectangle {
     }
 
     radius: 18
-    color: darkMode ? "#293547" : "#FFFFFF"
+    color: Theme.colors(darkMode).surface
 
     // Row: padding 4, spacing 7; the field takes what the fixed cells leave (at least 160).
     readonly property real fieldWidth: Math.max(160, width - 8 - 4 * 32 - 110 - 5 * 7)
@@ -68,7 +68,7 @@ Rectangle {
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 11
-        color: root.darkMode ? "#A9B6CB" : "#6D7B82"
+        color: Theme.colors(root.darkMode).secondaryText
         Accessible.role: Accessible.StaticText
         Accessible.name: root.searchStatus
     }

@@ -10,7 +10,7 @@ Rectangle {
     id: root
     objectName: "passwordDialog"
 
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
 
     signal submitPassword(string password)
     signal cancelPassword()
@@ -27,7 +27,7 @@ Rectangle {
         root.submitPassword(password)
     }
 
-    color: "#A0101624"
+    color: Theme.dialogBackdrop
 
     // Takes every press, wheel turn and hover that nothing in the card takes, so the
     // window under the dialog sees none of them; a click here submits nothing.
@@ -65,7 +65,7 @@ Rectangle {
             width: 390
             height: 225
             radius: 25
-            color: root.darkMode ? "#293547" : "#FFFFFF"
+            color: Theme.colors(root.darkMode).surface
             Accessible.role: Accessible.Grouping
             Accessible.name: "PDF 문서 비밀번호"
 
@@ -88,7 +88,7 @@ Rectangle {
                 text: "암호가 필요한 문서입니다."
                 textFormat: Text.PlainText
                 font.pixelSize: 19
-                color: root.darkMode ? "#E6ECF5" : "#303A3F"
+                color: Theme.colors(root.darkMode).text
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -103,7 +103,7 @@ Rectangle {
                 text: "비밀번호는 저장하지 않습니다."
                 textFormat: Text.PlainText
                 font.pixelSize: 12
-                color: root.darkMode ? "#A9B6CB" : "#6D7B82"
+                color: Theme.colors(root.darkMode).secondaryText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }

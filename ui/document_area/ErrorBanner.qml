@@ -9,7 +9,7 @@ Rectangle {
     id: root
 
     property string text
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
 
     signal dismiss()
 
@@ -18,7 +18,7 @@ Rectangle {
     implicitHeight: Math.max(message.contentHeight, 32) + 20
     radius: 16
     border.width: 0
-    color: darkMode ? "#493C4B" : "#F8ECE9"
+    color: Theme.colors(darkMode).errorBand
     Accessible.ignored: true
 
     Text {
@@ -30,7 +30,7 @@ Rectangle {
         text: root.text
         textFormat: Text.PlainText
         font.pixelSize: 12
-        color: root.darkMode ? "#F2D8DD" : "#804748"
+        color: Theme.colors(root.darkMode).errorText
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.WordWrap

@@ -1,4 +1,5 @@
 import QtQuick
+import Pagix
 
 // The loading text of a page whose picture has not arrived yet, centred on the page in
 // the same grey in both themes (it always lies on a white page).
@@ -16,7 +17,7 @@ Loader {
             text: holder.pageNumber + "페이지\n불러오는 중…"
             textFormat: Text.PlainText
             font.pixelSize: 13
-            color: "#78838D"
+            color: Theme.pagePlaceholderText
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText

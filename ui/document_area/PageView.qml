@@ -15,7 +15,7 @@ Rectangle {
     // Highlight rows: a model or a JS array of {x, y, width, height, active}.
     property var highlights
     property int pagesPerView: 1
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
     // True from a left press on the page until the next release or cancel.
     property bool selectionDragging: false
     readonly property bool keyFocused: keyArea.activeFocus
@@ -28,7 +28,7 @@ Rectangle {
     signal focusKeyScopeRequested()
 
     // Pages stay white in both themes.
-    color: "#FFFFFF"
+    color: Theme.page
     implicitWidth: picture.implicitWidth
     implicitHeight: picture.implicitWidth > 0 ? picture.implicitHeight * width / picture.implicitWidth : 0
 
@@ -72,9 +72,9 @@ Rectangle {
     Rectangle {
         objectName: "pageFocusFrame"
         anchors.fill: parent
-        color: "transparent"
+        color: Theme.noFill
         radius: 0
-        border.color: root.darkMode ? "#B8ADE3" : "#9182BF"
+        border.color: Theme.colors(root.darkMode).pageFocusFrame
         border.width: keyArea.activeFocus || (root.pagesPerView >= 2 && root.current) ? 2 : 0
     }
 

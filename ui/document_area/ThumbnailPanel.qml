@@ -11,7 +11,7 @@ Item {
     property int pageCount: 0
     // Thumbnail rows: image, pageNumber (1-based), current; a model or a JS array.
     property var thumbnails
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
     readonly property real listWidth: 150
 
     signal thumbnailClicked(int page)
@@ -29,7 +29,7 @@ Item {
         text: "페이지  ·  " + root.pageCount
         textFormat: Text.PlainText
         font.pixelSize: 12
-        color: root.darkMode ? "#A9B6CB" : "#6D7B82"
+        color: Theme.colors(root.darkMode).secondaryText
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.NoWrap
