@@ -97,13 +97,13 @@ Item {
 
             IconButton {
                 id: openButton; objectName: "openFileButton"
-                width: 40; height: 32
+                width: 40; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/folder-open.svg"; tooltip: "파일 열기"
                 onClicked: root.openFile()
             }
             IconButton {
                 id: previousButton; objectName: "previousPageButton"
-                width: 32; height: 32
+                width: Theme.controlSize; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/chevron-left.svg"
                 tooltip: root.pagesPerView === 1 ? "이전 페이지" : "이전 페이지 묶음"
                 enabled: root.hasPreviousPage
@@ -111,7 +111,7 @@ Item {
             }
             TextField {
                 id: pageField; objectName: "pageNumberField"
-                width: 44; height: Math.max(contentHeight + topPadding + bottomPadding, 32)
+                width: 44; height: Math.max(contentHeight + topPadding + bottomPadding, Theme.controlSize)
                 horizontalAlignment: TextInput.AlignHCenter
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 leftPadding: 4; rightPadding: 4; topPadding: 4; bottomPadding: 4
@@ -133,10 +133,10 @@ Item {
             }
             Text {
                 objectName: "pageCountText"
-                width: 38; height: 32
+                width: 38; height: Theme.controlSize
                 text: "/ " + root.pageCount
                 textFormat: Text.PlainText
-                font.pixelSize: 12
+                font.pixelSize: Theme.captionTextSize
                 verticalAlignment: Text.AlignVCenter
                 color: Theme.colors(root.darkMode).secondaryText
                 Accessible.role: Accessible.StaticText
@@ -144,26 +144,26 @@ Item {
             }
             IconButton {
                 id: nextButton; objectName: "nextPageButton"
-                width: 32; height: 32
+                width: Theme.controlSize; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/chevron-right.svg"
                 tooltip: root.pagesPerView === 1 ? "다음 페이지" : "다음 페이지 묶음"
                 enabled: root.hasNextPage
                 onClicked: root.nextPages()
             }
-            Rectangle { objectName: "toolbarSeparator"; width: 1; height: 32; color: root.separatorColor }
+            Rectangle { objectName: "toolbarSeparator"; width: 1; height: Theme.controlSize; color: root.separatorColor }
             IconButton {
                 id: zoomOutButton; objectName: "zoomOutButton"
-                width: 32; height: 32
+                width: Theme.controlSize; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/zoom-out.svg"; tooltip: "축소"
                 onClicked: root.zoomOut()
             }
             Text {
                 objectName: "zoomText"
-                width: 48; height: 32
+                width: 48; height: Theme.controlSize
                 text: (root.zoomPercent < 0 ? -Math.floor(-root.zoomPercent + 0.5)
                                             : Math.floor(root.zoomPercent + 0.5)) + "%"
                 textFormat: Text.PlainText
-                font.pixelSize: 12
+                font.pixelSize: Theme.captionTextSize
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 color: Theme.colors(root.darkMode).text
@@ -172,33 +172,33 @@ Item {
             }
             IconButton {
                 id: zoomInButton; objectName: "zoomInButton"
-                width: 32; height: 32
+                width: Theme.controlSize; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/zoom-in.svg"; tooltip: "확대"
                 onClicked: root.zoomIn()
             }
-            Rectangle { width: 1; height: 32; color: root.separatorColor }
+            Rectangle { width: 1; height: Theme.controlSize; color: root.separatorColor }
             IconButton {
                 id: fitButton; objectName: "fitPageButton"
-                width: 32; height: 32
+                width: Theme.controlSize; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/fit-page.svg"; tooltip: "페이지 맞춤"
                 onClicked: root.fitPage()
             }
             IconButton {
                 id: rotateButton; objectName: "rotateButton"
-                width: 32; height: 32
+                width: Theme.controlSize; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/rotate-cw.svg"; tooltip: "시계 방향 회전"
                 onClicked: root.rotateClockwise()
             }
             IconButton {
                 id: copyButton; objectName: "copySelectionButton"
-                width: 32; height: 32
+                width: Theme.controlSize; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/copy.svg"; tooltip: "선택한 텍스트 복사"
                 onClicked: root.copySelection()
             }
-            Rectangle { width: 1; height: 32; color: root.separatorColor }
+            Rectangle { width: 1; height: Theme.controlSize; color: root.separatorColor }
             Rectangle {
                 objectName: "pagesPerViewGroup"
-                width: 104; height: 32
+                width: 104; height: Theme.controlSize
                 radius: 16
                 color: Theme.colors(root.darkMode).pagesPerViewGroup
                 Accessible.role: Accessible.Grouping

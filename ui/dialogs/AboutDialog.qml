@@ -69,7 +69,7 @@ Rectangle {
             height: card.subtitleHeight + card.spare / 2
             text: "C++ + Qt Quick + PDFium\n로컬 PDF 뷰어"
             textFormat: Text.PlainText
-            font.pixelSize: 13
+            font.pixelSize: Theme.bodyTextSize
             color: Theme.colors(root.darkMode).secondaryText
             Accessible.role: Accessible.StaticText
             Accessible.name: text
@@ -91,8 +91,8 @@ Rectangle {
             x: 26
             y: credit.y + credit.height + 15
             width: 368
-            height: 32
-            cornerRadius: 12
+            height: Theme.controlSize
+            cornerRadius: Theme.buttonRadius
             contentPadding: 10
             darkMode: root.darkMode
             icon: "qrc:/qt/qml/Pagix/icons/close.svg"

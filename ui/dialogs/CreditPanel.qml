@@ -29,7 +29,7 @@ Item {
             anchors.centerIn: parent
             text: "Qt"
             textFormat: Text.PlainText
-            font.pixelSize: 13
+            font.pixelSize: Theme.bodyTextSize
             font.bold: true
             color: Theme.colors(panel.darkMode).creditBadgeText
             Accessible.ignored: true
@@ -45,7 +45,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         text: "Qt " + ToolkitInfo.version + "\n" + panel.address
         textFormat: Text.PlainText
-        font.pixelSize: 12
+        font.pixelSize: Theme.captionTextSize
         lineHeight: 1.1
         color: Theme.colors(panel.darkMode).secondaryText
         Accessible.role: Accessible.StaticText

@@ -64,7 +64,7 @@ Item {
         height: implicitHeight
         text: "PDF 문서를 선택해 시작하세요.\n문서는 내 PC에서 처리됩니다."
         textFormat: Text.PlainText
-        font.pixelSize: 13
+        font.pixelSize: Theme.bodyTextSize
         color: Theme.colors(root.darkMode).secondaryText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.NoWrap
@@ -78,7 +78,7 @@ Item {
         objectName: "emptyStateOpenButton"
         x: 60; y: hint.y + hint.height + 20
         width: root.contentWidth; height: 40
-        cornerRadius: 12
+        cornerRadius: Theme.buttonRadius
         contentPadding: 10
         darkMode: root.darkMode
         icon: "qrc:/qt/qml/Pagix/icons/file-text.svg"

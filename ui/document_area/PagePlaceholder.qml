@@ -16,7 +16,7 @@ Loader {
             y: (parent.height - height) / 2
             text: holder.pageNumber + "페이지\n불러오는 중…"
             textFormat: Text.PlainText
-            font.pixelSize: 13
+            font.pixelSize: Theme.bodyTextSize
             color: Theme.pagePlaceholderText
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

@@ -58,7 +58,7 @@ Rectangle {
         width: card.width - 28; height: 17
         text: String(card.pageNumber)
         textFormat: Text.PlainText
-        font.pixelSize: 11
+        font.pixelSize: Theme.smallTextSize
         color: Theme.colors(card.darkMode).secondaryText
         horizontalAlignment: Text.AlignHCenter
         Accessible.role: Accessible.StaticText

@@ -28,7 +28,7 @@ Item {
         x: 0; y: 0; width: 150; height: 27
         text: "페이지  ·  " + root.pageCount
         textFormat: Text.PlainText
-        font.pixelSize: 12
+        font.pixelSize: Theme.captionTextSize
         color: Theme.colors(root.darkMode).secondaryText
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter

@@ -28,4 +28,13 @@ QtObject {
     readonly property color logoLines: "#8B83B6"
     readonly property color logoWordmark: "#2B3440"
     readonly property color logoSubtitle: "#5A6670"
+
+    // Shared sizes.
+    readonly property int controlSize: 32        // a square icon button; the height of the bars' and dialogs' controls
+    readonly property int buttonRadius: 12
+    readonly property int railButtonRadius: 20
+    readonly property int iconSize: 20
+    readonly property int smallTextSize: 11      // status texts, thumbnail numbers
+    readonly property int captionTextSize: 12    // secondary texts, tooltips
+    readonly property int bodyTextSize: 13       // button labels, hints
 }

@@ -13,7 +13,7 @@ FocusScope {
     property string label
     property string tooltip
     property bool checked: false
-    property real cornerRadius: 12
+    property real cornerRadius: Theme.buttonRadius
     property real contentPadding: 4
     // Length the content row is laid out in: the button's width, so a lone icon is centred.
     property real contentLength: width
@@ -49,7 +49,7 @@ FocusScope {
     opacity: ownEnabled ? 1.0 : 0.38
     // The content row's natural size, for owners that leave the size to a layout.
     implicitWidth: 2 * contentPadding + body.groupWidth
-    implicitHeight: Math.max(hasIcon ? 20 : 0, hasLabel && labelLoader.item ? labelLoader.item.implicitHeight : 0)
+    implicitHeight: Math.max(hasIcon ? Theme.iconSize : 0, hasLabel && labelLoader.item ? labelLoader.item.implicitHeight : 0)
 
     Accessible.role: Accessible.Button
     Accessible.name: root.tooltip
@@ -74,7 +74,7 @@ FocusScope {
         border.color: Theme.colors(root.darkMode).accent
 
         // Content row: the present cells centred as one group between the side paddings.
-        readonly property real iconWidth: root.hasIcon ? 20 : 0
+        readonly property real iconWidth: root.hasIcon ? Theme.iconSize : 0
         readonly property real labelWidth: root.hasLabel && labelLoader.item ? labelLoader.item.implicitWidth : 0
         readonly property real gap: root.hasIcon && root.hasLabel ? 6 : 0
         readonly property real available: Math.max(0, root.contentLength - 2 * root.contentPadding)
@@ -86,7 +86,7 @@ FocusScope {
             active: root.hasIcon
             x: body.groupX
             y: 0
-            width: 20
+            width: Theme.iconSize
             height: body.height
             sourceComponent: ButtonIcon {
                 objectName: "buttonIcon"

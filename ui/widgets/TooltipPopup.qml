@@ -117,7 +117,7 @@ Popup {
                     text: popup.text
                     textFormat: Text.PlainText
                     wrapMode: Text.NoWrap
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.captionTextSize
                     color: Theme.colors(popup.darkMode).tooltipText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: popup.text
