@@ -91,7 +91,7 @@ Window {
     readonly property real viewportHeight: documentFrameHeight - 16
     // The spread is centred in the scrollable width, which keeps 20 px on both sides of a
     // spread wider than the view.
-    readonly property real spreadOffsetX: (pageFlick.contentWidth - pageLayoutWidth) / 2
+    readonly property real spreadOffsetX: (pageArea.contentWidth - pageLayoutWidth) / 2
     readonly property real toolbarWidth: Math.min(documentFrameWidth - 32, 620)
     readonly property real toolbarX: (documentFrameWidth - toolbarWidth) / 2
 
@@ -169,10 +169,7 @@ Window {
     onSpreadFirstPageChanged: resetPageScroll()
     onPagesPerViewChanged: resetPageScroll()
 
-    function resetPageScroll() {
-        pageFlick.contentX = 0
-        pageFlick.contentY = 0
-    }
+    function resetPageScroll() { pageArea.resetScroll() }
 
     // Size changes are reported once the layout has settled, so both values are final;
     // one call per axis that changed.
@@ -367,64 +364,24 @@ Window {
 
                     HoverHandler { id: frameHover }
 
-                    Item {
+                    PageArea {
                         id: pageArea
                         objectName: "pageArea"
                         x: 8; y: 8; width: documentFrame.width - 16; height: documentFrame.height - 16
                         visible: root.hasDocument
-
-                        Flickable {
-                            id: pageFlick
-                            objectName: "pageFlick"
-                            anchors.fill: parent
-                            clip: true
-                            boundsBehavior: Flickable.StopAtBounds
-                            contentWidth: Math.max(width, root.pageLayoutWidth + 40)
-                            contentHeight: Math.max(height, root.pageLayoutHeight + 40)
-                            // Screen readers scroll the pages by the window's keys: the bars
-                            // are drawing and pointer only, like the rest of the page area.
-                            ScrollBar.vertical: ScrollBar { objectName: "pageScrollBarV"; policy: ScrollBar.AsNeeded; Accessible.ignored: true }
-                            ScrollBar.horizontal: ScrollBar { objectName: "pageScrollBarH"; policy: ScrollBar.AsNeeded; Accessible.ignored: true }
-
-                            Item {
-                                id: pagesContainer
-                                objectName: "pagesContainer"
-                                x: root.spreadOffsetX
-                                y: 20
-                                width: root.pageLayoutWidth
-                                height: root.pageLayoutHeight
-
-                                Repeater {
-                                    model: root.pages
-                                    // A new layout drops the page items; a focused one hands focus back.
-                                    onItemRemoved: (index, item) => { if (item.keyFocused) root.returnFocusToKeyScope() }
-                                    delegate: PageView {
-                                        required property var model
-                                        // A JS array hands each row over as modelData, a list model as roles.
-                                        readonly property var row: model.modelData !== undefined ? model.modelData : model
-                                        x: row.x; y: row.y
-                                        width: row.width; height: row.height
-                                        pageNumber: row.pageNumber
-                                        image: row.image
-                                        loading: row.loading
-                                        current: row.current
-                                        highlights: row.highlights
-                                        pagesPerView: root.pagesPerView
-                                        darkMode: root.darkMode
-                                        placement: [pagesContainer.x, pagesContainer.y, pageFlick.contentX,
-                                                    pageFlick.contentY, documentFrame.x, contentRow.y, mainColumn.x]
-                                        onSelectionDraggingChanged: root.selectionDragging = selectionDragging
-                                        // A page dropped by a new model mid-drag never sees its release.
-                                        Component.onDestruction: if (selectionDragging) root.selectionDragging = false
-                                        onFocusKeyScopeRequested: root.returnFocusToKeyScope()
-                                        onSelectionStart: (page, px, py) => root.selectionStart(page, px, py)
-                                        onSelectionDrag: (page, px, py) => root.selectionDrag(page, px, py)
-                                        onClearSelection: root.clearSelection()
-                                        onGoToPage: (page) => root.goToPage(page)
-                                    }
-                                }
-                            }
-                        }
+                        pages: root.pages
+                        pagesPerView: root.pagesPerView
+                        darkMode: root.darkMode
+                        pageLayoutWidth: root.pageLayoutWidth
+                        pageLayoutHeight: root.pageLayoutHeight
+                        spreadOffsetX: root.spreadOffsetX
+                        framePlacement: [documentFrame.x, contentRow.y, mainColumn.x]
+                        onSelectionDraggingReported: (dragging) => root.selectionDragging = dragging
+                        onFocusKeyScopeRequested: root.returnFocusToKeyScope()
+                        onSelectionStart: (page, px, py) => root.selectionStart(page, px, py)
+                        onSelectionDrag: (page, px, py) => root.selectionDrag(page, px, py)
+                        onClearSelection: root.clearSelection()
+                        onGoToPage: (page) => root.goToPage(page)
                     }
 
                     DocumentToolbar {
