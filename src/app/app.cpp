@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/view_texts.h"
+#include "pdf/timeline.h"
 
 namespace pagix::app {
 namespace {
@@ -34,7 +35,7 @@ std::optional<uint32_t> event_page(int32_t page) {
   return static_cast<uint32_t>(page);
 }
 
-SharedPage shared_page(std::vector<uint8_t> pixels, std::vector<pdf::CharBox> chars, uint32_t width,
+SharedPage shared_page(pdf::PixelBuffer pixels, std::vector<pdf::CharBox> chars, uint32_t width,
                        uint32_t height) {
   auto rendered = std::make_shared<pdf::RenderedPage>();
   rendered->pixels = std::move(pixels);
@@ -198,6 +199,7 @@ void App::go_to_page_borrowed(WindowPort& w, int64_t number) {
 }
 
 void App::next_pages(WindowPort& w) {
+  timeline::mark("next pages");
   Borrow borrow(*this);
   const SpreadRange spread = current_spread();
   if (spread.next) go_to_page_borrowed(w, static_cast<int64_t>(*spread.next) + 1);
@@ -519,6 +521,7 @@ void App::apply_event(WindowPort& w, pdf::WorkerEvent event) {
 }
 
 void App::on_event(WindowPort& w, pdf::event::Opened& e) {
+  timeline::mark("opened");
   auto usable = [](float v) { return std::isnan(v) ? 1.0f : std::max(v, 1.0f); };
   page_sizes_[0] = {usable(e.first_page_width), usable(e.first_page_height)};
   page_count_ = static_cast<uint32_t>(std::max<int32_t>(e.page_count, 0));
@@ -536,6 +539,7 @@ void App::on_event(WindowPort& w, pdf::event::PasswordRequired&) {
 }
 
 void App::on_event(WindowPort& w, pdf::event::PageSizes& e) {
+  timeline::mark("page sizes");
   if (!awaited_page_sizes_ || *awaited_page_sizes_ != e.request_id || e.request_id != layout_epoch_) return;
   awaited_page_sizes_.reset();
   page_size_job_.reset();
@@ -557,6 +561,7 @@ std::optional<uint32_t> App::answers_render_in_flight(uint64_t layout_serial, in
 }
 
 void App::on_event(WindowPort& w, pdf::event::PageImage& e) {
+  timeline::mark("image received");
   const auto page = answers_render_in_flight(e.layout_serial, e.page);
   if (!page) return;
   const cache::PageCacheKey key = render_in_flight_->key;
@@ -704,6 +709,7 @@ void App::dispatch(WindowPort& w) {
         request.key.generation, request.layout_epoch, static_cast<int32_t>(request.key.page), request.key.width,
         request.key.rotation});
     if (result.sent()) {
+      timeline::mark("render sent");
       render_in_flight_ = RenderInFlight{request.key, request.layout_epoch};
       pending_renders_.pop_front();
     } else if (result.status == pdf::ClientSendStatus::Full) {

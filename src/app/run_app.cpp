@@ -12,6 +12,7 @@
 #include "main_window/application_defaults.h"
 #include "pdf/channel.h"
 #include "pdf/pdf_client.h"
+#include "pdf/timeline.h"
 
 Q_IMPORT_QML_PLUGIN(PagixPlugin)
 
@@ -35,6 +36,7 @@ std::variant<std::unique_ptr<Viewer>, std::string> Viewer::create(const std::opt
                      for (const QQmlError& warning : warnings) errors << warning.toString();
                    });
   viewer->engine_->loadData("import Pagix\nMainWindow { visible: false }");
+  timeline::mark("qml loaded");
   const QList<QObject*> roots = viewer->engine_->rootObjects();
   viewer->window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
   if (!viewer->window_) {
@@ -68,9 +70,15 @@ std::optional<std::string> run_app(int& argc, char** argv, const std::optional<s
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
   }
   QGuiApplication application(argc, argv);
+  timeline::mark("application");
   auto created = Viewer::create(path);
   if (auto* error = std::get_if<std::string>(&created)) return *error;
   std::unique_ptr<Viewer> viewer = std::move(std::get<std::unique_ptr<Viewer>>(created));
+  if (timeline::enabled()) {
+    // Swapped on the render thread when there is one; the mark is safe from any thread.
+    QObject::connect(&viewer->window(), &QQuickWindow::frameSwapped, &viewer->window(),
+                     [] { timeline::mark("frame"); }, Qt::DirectConnection);
+  }
   viewer->window().show();
   QGuiApplication::exec();
   viewer->shut_down();

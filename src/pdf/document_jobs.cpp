@@ -11,6 +11,7 @@
 #include "pdf/render.h"
 #include "pdf/search.h"
 #include "pdf/text_codec.h"
+#include "pdf/timeline.h"
 
 namespace pagix::pdf {
 namespace {
@@ -132,7 +133,9 @@ class EngineJobHandlers final : public JobHandlers {
 
   bool handle(job::RenderPage& job, EventSink& events) {
     if (job.generation != generation_ || !document_) return true;
+    timeline::mark("render start");
     auto result = render_page(*document_, job.page, job.width, job.rotation, true);
+    timeline::mark("render done");
     if (auto* message = std::get_if<std::string>(&result)) {
       events.send(event::RenderFailed{std::move(*message), generation_, job.layout_serial, job.page});
       return true;

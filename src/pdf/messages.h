@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "pdf/pixel_buffer.h"
+
 namespace pagix::pdf {
 
 struct PageSize {
@@ -39,7 +41,7 @@ struct SearchHit {
 };
 
 struct RenderedPage {
-  std::vector<uint8_t> pixels;  // RGBA, rows top to bottom, width * height * 4 bytes
+  PixelBuffer pixels;  // RGBA, rows top to bottom, width * height * 4 bytes
   std::vector<CharBox> chars;
   uint32_t width = 0;
   uint32_t height = 0;
@@ -107,7 +109,7 @@ struct PageImage {
   int32_t page = 0;
   uint32_t width = 0;
   uint32_t height = 0;
-  std::vector<uint8_t> pixels;
+  PixelBuffer pixels;
   std::vector<CharBox> chars;
 };
 struct Thumbnail {
@@ -115,7 +117,7 @@ struct Thumbnail {
   int32_t page = 0;
   uint32_t width = 0;
   uint32_t height = 0;
-  std::vector<uint8_t> pixels;
+  PixelBuffer pixels;
 };
 struct SearchHits {
   std::vector<SearchHit> hits;

@@ -50,7 +50,12 @@ std::variant<RenderedPage, std::string> render_page(const OpenDocument& document
   const int iw = static_cast<int>(W);
   const int ih = static_cast<int>(H);
 
-  BitmapHandle bitmap(engine_call<&pdfium::Api::FPDFBitmap_CreateEx>(iw, ih, pdfium::FPDFBitmap_BGRA, nullptr, 0));
+  // The engine draws straight into the buffer the image keeps: no second full-size copy.
+  RenderedPage out;
+  const uint64_t expected = static_cast<uint64_t>(W) * 4u * static_cast<uint64_t>(H);
+  out.pixels.resize(expected);
+  BitmapHandle bitmap(engine_call<&pdfium::Api::FPDFBitmap_CreateEx>(iw, ih, pdfium::FPDFBitmap_BGRA,
+                                                                     out.pixels.data(), iw * 4));
   if (!bitmap) {
     return std::string(MSG_RENDER_FAILED) + "PDFium이 " + std::to_string(W) + "x" + std::to_string(H) +
            " 비트맵을 만들지 못했습니다";
@@ -62,17 +67,14 @@ std::variant<RenderedPage, std::string> render_page(const OpenDocument& document
                                             RENDER_FLAGS);
   }
 
-  // Reverse byte order made the engine write R, G, B, A: one block copy, no channel swap.
-  const auto* buffer = static_cast<const uint8_t*>(engine_call<&pdfium::Api::FPDFBitmap_GetBuffer>(bitmap.get()));
+  // Reverse byte order made the engine write R, G, B, A, the order the image is kept in.
+  const void* buffer = engine_call<&pdfium::Api::FPDFBitmap_GetBuffer>(bitmap.get());
   const int stride = engine_call<&pdfium::Api::FPDFBitmap_GetStride>(bitmap.get());
   const int rows = engine_call<&pdfium::Api::FPDFBitmap_GetHeight>(bitmap.get());
-  const uint64_t expected = static_cast<uint64_t>(W) * 4u * static_cast<uint64_t>(H);
-  if (buffer == nullptr || stride < 0 || rows < 0 ||
+  if (buffer != out.pixels.data() || stride < 0 || rows < 0 ||
       static_cast<uint64_t>(stride) * static_cast<uint64_t>(rows) != expected) {
     return std::string(MSG_BAD_BUFFER);
   }
-  RenderedPage out;
-  out.pixels.assign(buffer, buffer + expected);
   out.width = W;
   out.height = H;
   if (with_text) out.chars = extract_page_chars(page.get(), W, H, q);

@@ -1,5 +1,7 @@
 #include "pdf/worker.h"
 
+#include <malloc.h>
+
 #include <type_traits>
 #include <utility>
 
@@ -40,6 +42,9 @@ void job_loop(JobReceiver& jobs, EventSink& sink, JobHandlers& handlers, Pending
       if (!handlers.search_step(sink)) return;
       continue;
     }
+    // Idle: the engine's freed page data sits in this thread's malloc arena, which gives
+    // nothing back by itself. Handing it to the system now keeps memory near what is held.
+    malloc_trim(0);
     std::optional<PdfJob> job = jobs.receive();
     if (!job || is_shutdown(*job)) return;
     pending.push(std::move(*job));

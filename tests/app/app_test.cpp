@@ -194,7 +194,7 @@ TEST_F(AppTest, OneRenderAndOneThumbnailInFlightAndThePageViewFirst) {
   EXPECT_EQ(last<job::Thumbnail>().page, 0);
   poll();
   EXPECT_EQ(jobs<job::Thumbnail>().size(), 1u) << "one thumbnail at a time";
-  ev::Thumbnail thumb{app.generation(), 0, 2, 3, std::vector<uint8_t>(2 * 3 * 4, 9)};
+  ev::Thumbnail thumb{app.generation(), 0, 2, 3, pdf::PixelBuffer(2 * 3 * 4, 9)};
   deliver(thumb);
   poll();
   EXPECT_EQ(jobs<job::Thumbnail>().size(), 2u);

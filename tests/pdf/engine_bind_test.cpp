@@ -66,7 +66,7 @@ class FakeEngineHandlers final : public JobHandlers {
       engine_call<&Api::FPDFBitmap_Destroy>(bitmap);
       engine_call<&Api::FPDF_ClosePage>(page);
       return events.send(event::PageImage{generation_, render->layout_serial, render->page, static_cast<uint32_t>(w),
-                                          static_cast<uint32_t>(h), std::vector<uint8_t>(size_t(w) * h * 4), {}});
+                                          static_cast<uint32_t>(h), PixelBuffer(size_t(w) * h * 4), {}});
     }
     if (auto* search = std::get_if<job::Search>(&job)) {
       search_ = *search;

@@ -189,4 +189,50 @@ TestCase {
         model.reset(spread(null))
         tryVerify(() => win.keyScope.activeFocus, 1000, "focus back on the key scope")
     }
+    // The layout puts a page at fractions of a pixel (a centred 548.64-wide page); it is
+    // drawn on whole pixels, so after the toolbar comes and goes and the theme changes its
+    // edges stay where they were and the right edge is one straight column.
+    function test_page_edges_on_whole_pixels_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+    function test_page_edges_on_whole_pixels(data) {
+        const win = openWindow(true)
+        win.darkMode = !data.dark
+        win.pageLayoutWidth = 548.64
+        win.pageLayoutHeight = 500.25
+        const model = createTemporaryObject(rowsComponent, testCase)
+        model.reset([{ pageNumber: 1, x: 0, y: 0, width: 548.64, height: 500.25, image: TestImages.null(),
+                       loading: false, current: true, highlights: [] }])
+        win.pages = model
+        const page = pageItems(win)[0]
+        compare(page.width, 548.64, "the page keeps the layout's width")
+        const drawing = find(page, "pageDrawing")
+        const edges = () => {
+            const at = drawing.mapToItem(null, 0, 0)
+            return [at.x, at.x + drawing.width, at.y, at.y + drawing.height]
+        }
+        const first = edges()
+        verify(first.every(v => Math.abs(v - Math.round(v)) < 1e-6), "edges on whole pixels: " + first)
+        verify(page.mapToItem(null, 0, 0).x % 1 !== 0, "the page itself sits at a fraction")
+        win.toolbarRevealed = true
+        waitForRendering(win.contentItem)
+        win.toolbarRevealed = false
+        win.darkMode = data.dark
+        waitForRendering(win.contentItem)
+        compare(edges(), first)
+        const shot = grabImage(win.contentItem)
+        // The last white column of every row of the page, read where the page meets the
+        // dark frame (in the light theme page and frame are both white).
+        const lastWhite = (y) => {
+            let x = Math.round(first[1]) + 2
+            while (x > first[0] && String(shot.pixel(x, y)) !== "#ffffff") --x
+            return x
+        }
+        if (data.dark) {
+            const column = lastWhite(Math.ceil(first[2]) + 2)
+            verify(Math.abs(column + 1 - first[1]) <= 1, "right edge near the drawn edge: " + column)
+            for (let y = Math.ceil(first[2]) + 2; y < first[3] - 2; y += 7)
+                compare(lastWhite(y), column, "right edge at row " + y)
+        }
+    }
 }

@@ -22,8 +22,9 @@ Item {
     readonly property bool pageFieldHasFocus: pageField.activeFocus
     readonly property color separatorColor: Theme.colors(darkMode).toolbarSeparator
     readonly property var buttons: [openButton, previousButton, nextButton, zoomOutButton, zoomInButton,
-                                    fitButton, rotateButton, copyButton, onePageButton, twoPagesButton,
-                                    fourPagesButton]
+                                    fitButton, rotateButton, copyButton].concat(pagesPerViewButtons)
+    // The pages-per-view buttons, in their model's order, as the repeater makes them.
+    property var pagesPerViewButtons: []
 
     signal openFile()
     signal previousPages()
@@ -65,16 +66,14 @@ Item {
         openButton.takeFocus()
     }
 
-    // Soft shadow: alpha 48, 5 px down, spread a little around the body.
-    Repeater {
-        model: 4
-        Rectangle {
-            required property int index
-            x: -index * 2; y: 5 - index * 2 + 2
-            width: root.width + index * 4; height: root.height + index * 4 - 4
-            radius: 28 + index * 2
-            color: Theme.toolbarShadow
-        }
+    // Drop shadow of the body: 5 px down, blur 18 px, the same in both themes.
+    SoftShadow {
+        objectName: "toolbarShadow"
+        x: -margin; y: 5 - margin
+        width: root.width + 2 * margin; height: root.height + 2 * margin
+        cornerRadius: 28
+        blurRadius: 18
+        color: Theme.toolbarShadow
     }
 
     Rectangle {
@@ -204,26 +203,23 @@ Item {
                 Accessible.role: Accessible.Grouping
                 Accessible.name: "분할 보기"
 
-                IconButton {
-                    id: onePageButton; objectName: "onePageButton"
-                    x: 2; y: 2; width: 32; height: 28
-                    label: "1"; tooltip: "1장 보기"; contentPadding: 10
-                    checked: root.pagesPerView === 1
-                    onClicked: root.setPagesPerView(1)
-                }
-                IconButton {
-                    id: twoPagesButton; objectName: "twoPagesButton"
-                    x: 36; y: 2; width: 32; height: 28
-                    label: "2"; tooltip: "2장 보기"; contentPadding: 10
-                    checked: root.pagesPerView === 2
-                    onClicked: root.setPagesPerView(2)
-                }
-                IconButton {
-                    id: fourPagesButton; objectName: "fourPagesButton"
-                    x: 70; y: 2; width: 32; height: 28
-                    label: "4"; tooltip: "4장 보기"; contentPadding: 10
-                    checked: root.pagesPerView === 4
-                    onClicked: root.setPagesPerView(4)
+                Repeater {
+                    model: [{ count: 1, name: "onePageButton" }, { count: 2, name: "twoPagesButton" },
+                            { count: 4, name: "fourPagesButton" }]
+                    delegate: IconButton {
+                        required property var modelData
+                        required property int index
+                        objectName: modelData.name
+                        x: 2 + 34 * index; y: 2; width: 32; height: 28
+                        label: String(modelData.count); tooltip: modelData.count + "장 보기"; contentPadding: 10
+                        checked: root.pagesPerView === modelData.count
+                        onClicked: root.setPagesPerView(modelData.count)
+                    }
+                    onItemAdded: (index, item) => {
+                        const added = root.pagesPerViewButtons.slice()
+                        added[index] = item
+                        root.pagesPerViewButtons = added
+                    }
                 }
             }
         }

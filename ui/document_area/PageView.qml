@@ -1,11 +1,12 @@
 import QtQuick
+import QtQuick.Window
 import Pagix
 
 // One page of the visible spread, placed by the window from its row: the rendered
 // picture on a white page, the loading text until the picture arrives, the search hits
 // and the text selection over it, and a focus frame. Pointer input on the page drives the
 // text selection; positions leave as fractions of the page's width and height.
-Rectangle {
+Item {
     id: root
 
     property int pageNumber: 0
@@ -19,6 +20,9 @@ Rectangle {
     // True from a left press on the page until the next release or cancel.
     property bool selectionDragging: false
     readonly property bool keyFocused: keyArea.activeFocus
+    // Anything that changes when an item above the page moves it in the window (the
+    // scroll position, the spread's offset): it makes the drawn page snap again.
+    property var placement
 
     signal selectionStart(int page, real x, real y)
     signal selectionDrag(int page, real x, real y)
@@ -28,7 +32,7 @@ Rectangle {
     signal focusKeyScopeRequested()
 
     // Pages stay white in both themes.
-    color: Theme.page
+    property color color: Theme.page
     implicitWidth: picture.implicitWidth
     implicitHeight: picture.implicitWidth > 0 ? picture.implicitHeight * width / picture.implicitWidth : 0
 
@@ -41,41 +45,56 @@ Rectangle {
         root.goToPage(root.pageNumber)
     }
 
-    RgbaImage {
-        id: picture
-        objectName: "pagePicture"
-        anchors.fill: parent
-        image: root.image
-    }
-
-    PagePlaceholder {
-        active: root.loading
-        pageNumber: root.pageNumber
-    }
-
-    Repeater {
-        model: root.highlights
-        delegate: PageHighlight {
-            required property var model
-            // A JS array hands each entry over as modelData, a list model as roles.
-            readonly property var entry: model.modelData !== undefined ? model.modelData : model
-            pageWidth: root.width
-            pageHeight: root.height
-            fractionX: entry.x
-            fractionY: entry.y
-            fractionWidth: entry.width
-            fractionHeight: entry.height
-            active: entry.active
+    // The page as drawn: its edges on whole device pixels of the window. The page's own
+    // geometry keeps the layout's fractional values; drawn at those, the software scene
+    // graph rounds an edge one way in a partial repaint and the other way in a full one.
+    Item {
+        id: drawn
+        objectName: "pageDrawing"
+        readonly property rect snapped: {
+            void [root.x, root.y, root.width, root.height, root.placement, Screen.devicePixelRatio]
+            return root.snappedRect()
         }
-    }
+        x: snapped.x; y: snapped.y; width: snapped.width; height: snapped.height
 
-    Rectangle {
-        objectName: "pageFocusFrame"
-        anchors.fill: parent
-        color: Theme.noFill
-        radius: 0
-        border.color: Theme.colors(root.darkMode).pageFocusFrame
-        border.width: keyArea.activeFocus || (root.pagesPerView >= 2 && root.current) ? 2 : 0
+        Rectangle { anchors.fill: parent; color: root.color }
+
+        RgbaImage {
+            id: picture
+            objectName: "pagePicture"
+            anchors.fill: parent
+            image: root.image
+        }
+
+        PagePlaceholder {
+            active: root.loading
+            pageNumber: root.pageNumber
+        }
+
+        Repeater {
+            model: root.highlights
+            delegate: PageHighlight {
+                required property var model
+                // A JS array hands each entry over as modelData, a list model as roles.
+                readonly property var entry: model.modelData !== undefined ? model.modelData : model
+                pageWidth: drawn.width
+                pageHeight: drawn.height
+                fractionX: entry.x
+                fractionY: entry.y
+                fractionWidth: entry.width
+                fractionHeight: entry.height
+                active: entry.active
+            }
+        }
+
+        Rectangle {
+            objectName: "pageFocusFrame"
+            anchors.fill: parent
+            color: Theme.noFill
+            radius: 0
+            border.color: Theme.colors(root.darkMode).pageFocusFrame
+            border.width: keyArea.activeFocus || (root.pagesPerView >= 2 && root.current) ? 2 : 0
+        }
     }
 
     Item {
@@ -122,6 +141,17 @@ Rectangle {
             leftHeld = false
             root.endPress()
         }
+    }
+
+    // The page's rectangle with each edge moved to the nearest device pixel of the window,
+    // in the page's coordinates.
+    function snappedRect() {
+        const scale = Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
+        const origin = root.mapToItem(null, 0, 0)
+        const snap = (v) => Math.round(v * scale) / scale
+        const left = snap(origin.x), top = snap(origin.y)
+        const right = snap(origin.x + root.width), bottom = snap(origin.y + root.height)
+        return Qt.rect(left - origin.x, top - origin.y, right - left, bottom - top)
     }
 
     function endPress() {

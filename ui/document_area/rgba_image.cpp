@@ -1,7 +1,10 @@
 #include "rgba_image.h"
 
+#include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGRenderNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
 #include <memory>
 
@@ -25,6 +28,45 @@ class TextureHolderNode : public QSGNode {
   std::unique_ptr<QSGTexture> texture_;
 };
 
+// The software scene graph would keep a converted full-size copy of every image as its
+// texture. This node paints the shared buffer itself instead, through the window's painter.
+class PainterImageNode : public QSGRenderNode {
+ public:
+  explicit PainterImageNode(QQuickWindow* window) : window_(window) {}
+
+  void set(const QImage& image, const QRectF& rect) {
+    image_ = image;
+    rect_ = rect;
+    markDirty(QSGNode::DirtyMaterial);
+  }
+
+  void render(const RenderState* state) override {
+    auto* painter = static_cast<QPainter*>(
+        window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
+    if (painter == nullptr || image_.isNull()) return;
+    // The clip has to be set before the transform, in the window's coordinates.
+    const QRegion* clip = state->clipRegion();
+    if (clip != nullptr && !clip->isEmpty()) painter->setClipRegion(*clip, Qt::ReplaceClip);
+    painter->setTransform(matrix()->toTransform());
+    painter->setOpacity(inheritedOpacity());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter->drawImage(rect_, image_, QRectF(image_.rect()));
+  }
+
+  StateFlags changedStates() const override { return {}; }
+  RenderingFlags flags() const override { return BoundedRectRendering; }
+  QRectF rect() const override { return rect_; }
+
+ private:
+  QQuickWindow* window_;
+  QImage image_;
+  QRectF rect_;
+};
+
+bool painted_in_software(const QQuickWindow* window) {
+  return window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+}
+
 }  // namespace
 
 RgbaImage::RgbaImage(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
@@ -42,6 +84,16 @@ void RgbaImage::setImage(const QImage& image) {
 }
 
 QSGNode* RgbaImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  if (painted_in_software(window())) {
+    auto* node = static_cast<PainterImageNode*>(old);
+    if (image_.isNull() || width() <= 0 || height() <= 0) {
+      delete node;
+      return nullptr;
+    }
+    if (!node) node = new PainterImageNode(window());
+    node->set(image_, QRectF(0, 0, width(), height()));
+    return node;
+  }
   auto* holder = static_cast<TextureHolderNode*>(old);
   if (image_.isNull() || width() <= 0 || height() <= 0) {
     delete holder;

@@ -7,8 +7,8 @@
 // Shows a page or thumbnail image scaled to the item's size with linear filtering. The
 // image usually wraps a pixel buffer that the caches share, so the item keeps a shallow
 // QImage and makes a texture from it only when the image itself changes; resizing the
-// item reuses the texture it has. A null image draws nothing. Works with the GPU and the
-// software scene graph alike, since both make textures through the window. The implicit
+// item reuses the texture it has. In the software scene graph the item paints the shared
+// buffer directly, so no second full-size copy exists. A null image draws nothing. The implicit
 // size is the image's size in pixels (0 x 0 for a null image).
 class RgbaImage : public QQuickItem {
   Q_OBJECT

@@ -18,7 +18,7 @@ QtObject {
     readonly property color page: "#FFFFFF"          // pages, and the logo card behind the dark wordmark
     readonly property color noFill: "transparent"
     readonly property color dialogBackdrop: "#A0101624"
-    readonly property color toolbarShadow: Qt.rgba(0x10 / 255, 0x18 / 255, 0x27 / 255, (48 / 255) / 4)
+    readonly property color toolbarShadow: Qt.rgba(0x10 / 255, 0x18 / 255, 0x27 / 255, 48 / 255)
     readonly property color tooltipLink: "#0000FF"
     readonly property color searchHit: "#66F6CD52"
     readonly property color activeSearchHit: "#709AA6EF"

@@ -46,6 +46,10 @@ QtObject {
     readonly property color errorBand: dark ? "#493C4B" : "#F8ECE9"
     readonly property color errorText: dark ? "#F2D8DD" : "#804748"
 
+    // The theme button names and shows the theme a press switches to.
+    readonly property string themeButtonLabel: dark ? "라이트 모드로 전환" : "다크 모드로 전환"
+    readonly property url themeButtonIcon: dark ? "qrc:/qt/qml/Pagix/icons/sun.svg" : "qrc:/qt/qml/Pagix/icons/moon.svg"
+
     // The About box's toolkit badge: drawn like a checked button.
     readonly property color creditBadge: buttonCheckedBackground
     readonly property color creditBadgeText: buttonCheckedForeground

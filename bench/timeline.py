@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Start-up and paging timeline of the viewer, from its own marks (PAGIX_TIMELINE=1).
+
+  bench/timeline.py [--viewer build/src/app/pagix-viewer] [--runs 3] [--pgdn 50] FILE.pdf
+
+Each run starts a fresh Xvfb (1400x1000x24), launches the viewer with software rendering and
+prints, in ms from the launch: main entered, the application object, QML loaded, the first
+frame, Opened, page sizes, first render sent, render start/done on the worker, image received
+and the frame that shows it. With --pgdn N it then sends N x Page_Down at 30 ms (xdotool) and
+prints the chain from the last key to the frame that shows its page. Medians over the runs."""
+import argparse, os, shutil, signal, statistics, subprocess, sys, tempfile, time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ap = argparse.ArgumentParser()
+ap.add_argument("file")
+ap.add_argument("--viewer", default=os.path.join(ROOT, "build/src/app/pagix-viewer"))
+ap.add_argument("--runs", type=int, default=3)
+ap.add_argument("--pgdn", type=int, default=0)
+args = ap.parse_args()
+
+
+def start_xvfb():
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1400x1000x24", "-nolisten", "tcp"],
+                            pass_fds=(w,), stderr=subprocess.DEVNULL)
+    os.close(w)
+    display = os.read(r, 64).decode().strip()
+    os.close(r)
+    return xvfb, ":" + display
+
+
+def marks_of(lines):
+    out = []
+    for line in lines:
+        parts = line.split(" ", 2)
+        if len(parts) == 3 and parts[0] == "pagix-timeline":
+            out.append((float(parts[1]), parts[2].strip()))
+    return out
+
+
+def first_after(marks, name, t):
+    return next((m for m in marks if m[1] == name and m[0] >= t), None)
+
+
+def one_run():
+    xvfb, display = start_xvfb()
+    home = tempfile.mkdtemp()
+    env = dict(os.environ, DISPLAY=display, PAGIX_TIMELINE="1", PAGIX_SOFTWARE_RENDERING="1",
+               HOME=home, XDG_CACHE_HOME=home + "/.cache", XDG_RUNTIME_DIR=home, NO_AT_BRIDGE="1",
+               QT_ACCESSIBILITY="0")
+    err = open(home + "/stderr", "w+")
+    launch = time.monotonic()
+    app = subprocess.Popen([args.viewer, args.file], env=env, stdout=subprocess.DEVNULL, stderr=err)
+    row = {}
+    try:
+        deadline = time.time() + 15
+        while time.time() < deadline:
+            time.sleep(0.05)
+            err.seek(0)
+            marks = marks_of(err.readlines())
+            image = first_after(marks, "image received", 0)
+            if image and first_after(marks, "frame", image[0]):
+                break
+        time.sleep(0.5)
+        err.seek(0)
+        marks = marks_of(err.readlines())
+        for name in ["main", "application", "qml loaded", "frame", "opened", "page sizes", "render sent",
+                     "render start", "render done", "image received"]:
+            m = first_after(marks, name, 0)
+            if m: row[name] = (m[0] - launch) * 1000
+        image = first_after(marks, "image received", 0)
+        if image:
+            shown = first_after(marks, "frame", image[0])
+            if shown: row["page frame"] = (shown[0] - launch) * 1000
+        if args.pgdn:
+            env_x = dict(os.environ, DISPLAY=display)
+            win = subprocess.run(["xdotool", "search", "--sync", "--pid", str(app.pid), "--name", "Pagix"],
+                                 env=env_x, capture_output=True, text=True, timeout=10).stdout.split()
+            if win:
+                subprocess.run(["xdotool", "windowfocus", "--sync", win[-1]], env=env_x, timeout=10)
+            subprocess.run(["xdotool", "key", "--delay", "30"] + ["Next"] * args.pgdn, env=env_x, timeout=60)
+            time.sleep(1.5)
+            err.seek(0)
+            marks = marks_of(err.readlines())
+            keys = [m for m in marks if m[1] == "next pages"]
+            if keys:
+                last = keys[-1][0]
+                row["pgdn keys"] = len(keys)
+                chain = {}
+                for name in ["page sizes", "render sent", "render start", "render done", "image received"]:
+                    m = first_after(marks, name, last)
+                    if m: chain[name] = m
+                if "image received" in chain:
+                    shown = first_after(marks, "frame", chain["image received"][0])
+                    if shown: chain["page frame"] = shown
+                for name, m in chain.items():
+                    row["key→" + name] = (m[0] - last) * 1000
+    finally:
+        app.send_signal(signal.SIGTERM)
+        try: app.wait(5)
+        except subprocess.TimeoutExpired: app.kill()
+        xvfb.terminate(); xvfb.wait()
+        shutil.rmtree(home, ignore_errors=True)
+    return row
+
+
+rows = [one_run() for _ in range(args.runs)]
+names = []
+for r in rows:
+    for k in r:
+        if k not in names: names.append(k)
+print(f"{os.path.basename(args.file)}: ms from launch (key→: ms from the last Page_Down), median of {len(rows)}")
+for k in names:
+    vals = [r[k] for r in rows if k in r]
+    print(f"  {k:22s} {statistics.median(vals):8.1f}   [{min(vals):.1f}-{max(vals):.1f}]")

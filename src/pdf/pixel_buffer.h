@@ -1,0 +1,51 @@
+#pragma once
+// Storage for rendered pixels. Page images are megabytes each and come and go all the time;
+// taken from malloc they end up in arenas that rarely shrink once the allocator has raised
+// its mmap threshold after a few large frees, so memory would follow the peak, not the
+// caches' budgets. Large buffers are therefore mapped and unmapped directly: the pages go
+// back to the system the moment the last holder lets go, whatever the allocator did before.
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+namespace pagix::pdf {
+
+void* map_pixel_memory(std::size_t bytes);
+void unmap_pixel_memory(void* memory, std::size_t bytes);
+
+// Buffers below this size (a few rows, tiny thumbnails) stay with malloc.
+inline constexpr std::size_t PIXEL_MAP_MIN = 64 * 1024;
+
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < PIXEL_MAP_MIN) return static_cast<T*>(::operator new(bytes));
+    return static_cast<T*>(map_pixel_memory(bytes));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < PIXEL_MAP_MIN) {
+      ::operator delete(p);
+    } else {
+      unmap_pixel_memory(p, bytes);
+    }
+  }
+  template <class U>
+  bool operator==(const PixelAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+// RGBA pixels, rows top to bottom.
+using PixelBuffer = std::vector<uint8_t, PixelAllocator<uint8_t>>;
+
+}  // namespace pagix::pdf
