@@ -7,7 +7,7 @@ import Pagix
 Item {
     id: root
 
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
     property int currentPage: 1
     property int pageCount: 0
     property real zoomPercent: 100
@@ -20,10 +20,11 @@ Item {
     // Keyboard focus on a control, however it came there.
     readonly property bool hasFocus: pageField.activeFocus || anyButton(function (b) { return b.activeFocus })
     readonly property bool pageFieldHasFocus: pageField.activeFocus
-    readonly property color separatorColor: darkMode ? Qt.rgba(0x65 / 255, 0x73 / 255, 0x8A / 255, 128 / 255) : "#D9E1E8"
+    readonly property color separatorColor: Theme.colors(darkMode).toolbarSeparator
     readonly property var buttons: [openButton, previousButton, nextButton, zoomOutButton, zoomInButton,
-                                    fitButton, rotateButton, copyButton, onePageButton, twoPagesButton,
-                                    fourPagesButton]
+                                    fitButton, rotateButton, copyButton].concat(pagesPerViewButtons)
+    // The pages-per-view buttons, in their model's order, as the repeater makes them.
+    property var pagesPerViewButtons: []
 
     signal openFile()
     signal previousPages()
@@ -65,14 +66,14 @@ Item {
         openButton.takeFocus()
     }
 
-    // Drop shadow of the body: 5 px down, blur 18 px, #101827 at alpha 48 in both themes.
+    // Drop shadow of the body: 5 px down, blur 18 px, the same in both themes.
     SoftShadow {
         objectName: "toolbarShadow"
         x: -margin; y: 5 - margin
         width: root.width + 2 * margin; height: root.height + 2 * margin
         cornerRadius: 28
         blurRadius: 18
-        color: Qt.rgba(0x10 / 255, 0x18 / 255, 0x27 / 255, 48 / 255)
+        color: Theme.toolbarShadow
     }
 
     Rectangle {
@@ -80,8 +81,7 @@ Item {
         objectName: "toolbarBody"
         anchors.fill: parent
         radius: 28
-        color: root.darkMode ? Qt.rgba(0x2E / 255, 0x3B / 255, 0x4F / 255, 245 / 255)
-                             : Qt.rgba(1, 1, 1, 245 / 255)
+        color: Theme.colors(root.darkMode).toolbarBody
         border.width: 1
         border.color: root.separatorColor
         Accessible.role: Accessible.Grouping
@@ -96,13 +96,13 @@ Item {
 
             IconButton {
                 id: openButton; objectName: "openFileButton"
-                width: 40; height: 32
+                width: 40; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/folder-open.svg"; tooltip: "파일 열기"
                 onClicked: root.openFile()
             }
             IconButton {
                 id: previousButton; objectName: "previousPageButton"
-                width: 32; height: 32
+                width: Theme.controlSize; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/chevron-left.svg"
                 tooltip: root.pagesPerView === 1 ? "이전 페이지" : "이전 페이지 묶음"
                 enabled: root.hasPreviousPage
@@ -110,7 +110,7 @@ Item {
             }
             TextField {
                 id: pageField; objectName: "pageNumberField"
-                width: 44; height: Math.max(contentHeight + topPadding + bottomPadding, 32)
+                width: 44; height: Math.max(contentHeight + topPadding + bottomPadding, Theme.controlSize)
                 horizontalAlignment: TextInput.AlignHCenter
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 leftPadding: 4; rightPadding: 4; topPadding: 4; bottomPadding: 4
@@ -132,97 +132,94 @@ Item {
             }
             Text {
                 objectName: "pageCountText"
-                width: 38; height: 32
+                width: 38; height: Theme.controlSize
                 text: "/ " + root.pageCount
                 textFormat: Text.PlainText
-                font.pixelSize: 12
+                font.pixelSize: Theme.captionTextSize
                 verticalAlignment: Text.AlignVCenter
-                color: root.darkMode ? "#A9B6CB" : "#6D7B82"
+                color: Theme.colors(root.darkMode).secondaryText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
             IconButton {
                 id: nextButton; objectName: "nextPageButton"
-                width: 32; height: 32
+                width: Theme.controlSize; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/chevron-right.svg"
                 tooltip: root.pagesPerView === 1 ? "다음 페이지" : "다음 페이지 묶음"
                 enabled: root.hasNextPage
                 onClicked: root.nextPages()
             }
-            Rectangle { objectName: "toolbarSeparator"; width: 1; height: 32; color: root.separatorColor }
+            Rectangle { objectName: "toolbarSeparator"; width: 1; height: Theme.controlSize; color: root.separatorColor }
             IconButton {
                 id: zoomOutButton; objectName: "zoomOutButton"
-                width: 32; height: 32
+                width: Theme.controlSize; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/zoom-out.svg"; tooltip: "축소"
                 onClicked: root.zoomOut()
             }
             Text {
                 objectName: "zoomText"
-                width: 48; height: 32
+                width: 48; height: Theme.controlSize
                 text: (root.zoomPercent < 0 ? -Math.floor(-root.zoomPercent + 0.5)
                                             : Math.floor(root.zoomPercent + 0.5)) + "%"
                 textFormat: Text.PlainText
-                font.pixelSize: 12
+                font.pixelSize: Theme.captionTextSize
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                color: root.darkMode ? "#E6ECF5" : "#303A3F"
+                color: Theme.colors(root.darkMode).text
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
             IconButton {
                 id: zoomInButton; objectName: "zoomInButton"
-                width: 32; height: 32
+                width: Theme.controlSize; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/zoom-in.svg"; tooltip: "확대"
                 onClicked: root.zoomIn()
             }
-            Rectangle { width: 1; height: 32; color: root.separatorColor }
+            Rectangle { width: 1; height: Theme.controlSize; color: root.separatorColor }
             IconButton {
                 id: fitButton; objectName: "fitPageButton"
-                width: 32; height: 32
+                width: Theme.controlSize; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/fit-page.svg"; tooltip: "페이지 맞춤"
                 onClicked: root.fitPage()
             }
             IconButton {
                 id: rotateButton; objectName: "rotateButton"
-                width: 32; height: 32
+                width: Theme.controlSize; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/rotate-cw.svg"; tooltip: "시계 방향 회전"
                 onClicked: root.rotateClockwise()
             }
             IconButton {
                 id: copyButton; objectName: "copySelectionButton"
-                width: 32; height: 32
+                width: Theme.controlSize; height: Theme.controlSize
                 icon: "qrc:/qt/qml/Pagix/icons/copy.svg"; tooltip: "선택한 텍스트 복사"
                 onClicked: root.copySelection()
             }
-            Rectangle { width: 1; height: 32; color: root.separatorColor }
+            Rectangle { width: 1; height: Theme.controlSize; color: root.separatorColor }
             Rectangle {
                 objectName: "pagesPerViewGroup"
-                width: 104; height: 32
+                width: 104; height: Theme.controlSize
                 radius: 16
-                color: root.darkMode ? "#233043" : "#EDF1F4"
+                color: Theme.colors(root.darkMode).pagesPerViewGroup
                 Accessible.role: Accessible.Grouping
                 Accessible.name: "분할 보기"
 
-                IconButton {
-                    id: onePageButton; objectName: "onePageButton"
-                    x: 2; y: 2; width: 32; height: 28
-                    label: "1"; tooltip: "1장 보기"; contentPadding: 10
-                    checked: root.pagesPerView === 1
-                    onClicked: root.setPagesPerView(1)
-                }
-                IconButton {
-                    id: twoPagesButton; objectName: "twoPagesButton"
-                    x: 36; y: 2; width: 32; height: 28
-                    label: "2"; tooltip: "2장 보기"; contentPadding: 10
-                    checked: root.pagesPerView === 2
-                    onClicked: root.setPagesPerView(2)
-                }
-                IconButton {
-                    id: fourPagesButton; objectName: "fourPagesButton"
-                    x: 70; y: 2; width: 32; height: 28
-                    label: "4"; tooltip: "4장 보기"; contentPadding: 10
-                    checked: root.pagesPerView === 4
-                    onClicked: root.setPagesPerView(4)
+                Repeater {
+                    model: [{ count: 1, name: "onePageButton" }, { count: 2, name: "twoPagesButton" },
+                            { count: 4, name: "fourPagesButton" }]
+                    delegate: IconButton {
+                        required property var modelData
+                        required property int index
+                        objectName: modelData.name
+                        x: 2 + 34 * index; y: 2; width: 32; height: 28
+                        label: String(modelData.count); tooltip: modelData.count + "장 보기"; contentPadding: 10
+                        checked: root.pagesPerView === modelData.count
+                        onClicked: root.setPagesPerView(modelData.count)
+                    }
+                    onItemAdded: (index, item) => {
+                        const added = root.pagesPerViewButtons.slice()
+                        added[index] = item
+                        root.pagesPerViewButtons = added
+                    }
                 }
             }
         }

@@ -7,7 +7,7 @@ import Pagix
 Rectangle {
     id: root
 
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
     property string searchQuery
     property string searchStatus
     readonly property string fieldText: field.text
@@ -31,17 +31,17 @@ Rectangle {
     }
 
     radius: 18
-    color: darkMode ? "#293547" : "#FFFFFF"
+    color: Theme.colors(darkMode).surface
 
     // Row: padding 4, spacing 7; the field takes what the fixed cells leave (at least 160).
-    readonly property real fieldWidth: Math.max(160, width - 8 - 4 * 32 - 110 - 5 * 7)
+    readonly property real fieldWidth: Math.max(160, width - 8 - 4 * Theme.controlSize - 110 - 5 * 7)
 
     TextField {
         id: field
         objectName: "searchField"
         x: 4; y: 4
         width: root.fieldWidth
-        height: Math.max(root.height - 8, contentHeight + topPadding + bottomPadding, 32)
+        height: Math.max(root.height - 8, contentHeight + topPadding + bottomPadding, Theme.controlSize)
         placeholderText: "문서에서 찾기"
         topPadding: 4; bottomPadding: 4
         text: root.searchQuery
@@ -54,7 +54,7 @@ Rectangle {
     IconButton {
         id: runButton
         objectName: "runSearchButton"
-        x: field.x + field.width + 7; y: 4; width: 32; height: 32
+        x: field.x + field.width + 7; y: 4; width: Theme.controlSize; height: Theme.controlSize
         icon: "qrc:/qt/qml/Pagix/icons/search.svg"
         tooltip: "검색 실행"
         onClicked: root.submitSearch(root.submittedText())
@@ -62,20 +62,20 @@ Rectangle {
     Text {
         id: statusText
         objectName: "searchStatusText"
-        x: runButton.x + 32 + 7; y: 4; width: 110; height: root.height - 8
+        x: runButton.x + Theme.controlSize + 7; y: 4; width: 110; height: root.height - 8
         text: root.searchStatus
         textFormat: Text.PlainText
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
-        font.pixelSize: 11
-        color: root.darkMode ? "#A9B6CB" : "#6D7B82"
+        font.pixelSize: Theme.smallTextSize
+        color: Theme.colors(root.darkMode).secondaryText
         Accessible.role: Accessible.StaticText
         Accessible.name: root.searchStatus
     }
     IconButton {
         id: previousButton
         objectName: "previousResultButton"
-        x: statusText.x + 110 + 7; y: 4; width: 32; height: 32
+        x: statusText.x + 110 + 7; y: 4; width: Theme.controlSize; height: Theme.controlSize
         icon: "qrc:/qt/qml/Pagix/icons/arrow-up.svg"
         tooltip: "이전 검색 결과"
         onClicked: root.previousHit()
@@ -83,14 +83,14 @@ Rectangle {
     IconButton {
         id: nextButton
         objectName: "nextResultButton"
-        x: previousButton.x + 32 + 7; y: 4; width: 32; height: 32
+        x: previousButton.x + Theme.controlSize + 7; y: 4; width: Theme.controlSize; height: Theme.controlSize
         icon: "qrc:/qt/qml/Pagix/icons/arrow-down.svg"
         tooltip: "다음 검색 결과"
         onClicked: root.nextHit()
     }
     IconButton {
         objectName: "closeSearchButton"
-        x: nextButton.x + 32 + 7; y: 4; width: 32; height: 32
+        x: nextButton.x + Theme.controlSize + 7; y: 4; width: Theme.controlSize; height: Theme.controlSize
         icon: "qrc:/qt/qml/Pagix/icons/close.svg"
         tooltip: "검색 닫기"
         onClicked: root.closeRequested()

@@ -8,12 +8,12 @@ Rectangle {
     id: root
     objectName: "aboutDialog"
 
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
     property string appVersion
 
     signal closeRequested()
 
-    color: "#A0101624"
+    color: Theme.dialogBackdrop
 
     // Lies under the card, whose texts take no pointer input, so a click on the card
     // closes the box as a click on the dimmed area does. Takes every button, wheel turn
@@ -35,7 +35,7 @@ Rectangle {
         width: 420
         height: 300
         radius: 25
-        color: root.darkMode ? "#293547" : "#FFFFFF"
+        color: Theme.colors(root.darkMode).surface
 
         // Vertical box: 26 px padding at both ends, 15 px between rows; the credit panel
         // and the close row keep their heights and the room left over goes in equal
@@ -55,7 +55,7 @@ Rectangle {
             text: "Pagix Viewer  " + root.appVersion
             textFormat: Text.PlainText
             font.pixelSize: 20
-            color: root.darkMode ? "#E6ECF5" : "#303A3F"
+            color: Theme.colors(root.darkMode).text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -69,8 +69,8 @@ Rectangle {
             height: card.subtitleHeight + card.spare / 2
             text: "C++ + Qt Quick + PDFium\n로컬 PDF 뷰어"
             textFormat: Text.PlainText
-            font.pixelSize: 13
-            color: root.darkMode ? "#A9B6CB" : "#6D7B82"
+            font.pixelSize: Theme.bodyTextSize
+            color: Theme.colors(root.darkMode).secondaryText
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -91,8 +91,8 @@ Rectangle {
             x: 26
             y: credit.y + credit.height + 15
             width: 368
-            height: 32
-            cornerRadius: 12
+            height: Theme.controlSize
+            cornerRadius: Theme.buttonRadius
             contentPadding: 10
             darkMode: root.darkMode
             icon: "qrc:/qt/qml/Pagix/icons/close.svg"

@@ -7,7 +7,7 @@ import Pagix
 Item {
     id: panel
 
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
     readonly property string address: "https://www.qt.io"
 
     implicitWidth: Math.max(badge.width, creditText.implicitWidth) + 24
@@ -21,7 +21,7 @@ Item {
         width: 40
         height: 24
         radius: 8
-        color: panel.darkMode ? "#D8D1F4" : "#282E31"
+        color: Theme.colors(panel.darkMode).creditBadge
         Accessible.role: Accessible.Graphic
         Accessible.name: "Qt"
 
@@ -29,9 +29,9 @@ Item {
             anchors.centerIn: parent
             text: "Qt"
             textFormat: Text.PlainText
-            font.pixelSize: 13
+            font.pixelSize: Theme.bodyTextSize
             font.bold: true
-            color: panel.darkMode ? "#302B42" : "#FFFFFF"
+            color: Theme.colors(panel.darkMode).creditBadgeText
             Accessible.ignored: true
         }
     }
@@ -45,9 +45,9 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         text: "Qt " + ToolkitInfo.version + "\n" + panel.address
         textFormat: Text.PlainText
-        font.pixelSize: 12
+        font.pixelSize: Theme.captionTextSize
         lineHeight: 1.1
-        color: panel.darkMode ? "#A9B6CB" : "#6D7B82"
+        color: Theme.colors(panel.darkMode).secondaryText
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }

@@ -10,7 +10,7 @@ Rectangle {
     id: root
     objectName: "passwordDialog"
 
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
 
     signal submitPassword(string password)
     signal cancelPassword()
@@ -27,7 +27,7 @@ Rectangle {
         root.submitPassword(password)
     }
 
-    color: "#A0101624"
+    color: Theme.dialogBackdrop
 
     // Takes every press, wheel turn and hover that nothing in the card takes, so the
     // window under the dialog sees none of them; a click here submits nothing.
@@ -65,7 +65,7 @@ Rectangle {
             width: 390
             height: 225
             radius: 25
-            color: root.darkMode ? "#293547" : "#FFFFFF"
+            color: Theme.colors(root.darkMode).surface
             Accessible.role: Accessible.Grouping
             Accessible.name: "PDF 문서 비밀번호"
 
@@ -74,7 +74,7 @@ Rectangle {
             // two texts, the only rows that may grow.
             readonly property real titleHeight: Math.ceil(title.implicitHeight)
             readonly property real noteHeight: Math.ceil(note.implicitHeight)
-            readonly property real fieldHeight: Math.max(32, field.implicitHeight)
+            readonly property real fieldHeight: Math.max(Theme.controlSize, field.implicitHeight)
             readonly property real spare: Math.max(0, 225 - 2 * 27 - 3 * 15
                                                    - titleHeight - noteHeight - fieldHeight - 32)
 
@@ -88,7 +88,7 @@ Rectangle {
                 text: "암호가 필요한 문서입니다."
                 textFormat: Text.PlainText
                 font.pixelSize: 19
-                color: root.darkMode ? "#E6ECF5" : "#303A3F"
+                color: Theme.colors(root.darkMode).text
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -102,8 +102,8 @@ Rectangle {
                 height: card.noteHeight + card.spare / 2
                 text: "비밀번호는 저장하지 않습니다."
                 textFormat: Text.PlainText
-                font.pixelSize: 12
-                color: root.darkMode ? "#A9B6CB" : "#6D7B82"
+                font.pixelSize: Theme.captionTextSize
+                color: Theme.colors(root.darkMode).secondaryText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -147,7 +147,7 @@ Rectangle {
                 x: 27
                 y: field.y + field.height + 15
                 width: 336
-                height: 32
+                height: Theme.controlSize
 
                 readonly property real extra: width - 12 - cancelButton.implicitWidth - submitButton.implicitWidth
 
@@ -156,9 +156,9 @@ Rectangle {
                     objectName: "passwordCancelButton"
                     x: 0
                     y: 0
-                    width: Math.max(32, implicitWidth + buttonRow.extra / 2)
-                    height: 32
-                    cornerRadius: 12
+                    width: Math.max(Theme.controlSize, implicitWidth + buttonRow.extra / 2)
+                    height: Theme.controlSize
+                    cornerRadius: Theme.buttonRadius
                     contentPadding: 10
                     darkMode: root.darkMode
                     icon: "qrc:/qt/qml/Pagix/icons/close.svg"
@@ -172,9 +172,9 @@ Rectangle {
                     objectName: "passwordSubmitButton"
                     x: cancelButton.width + 12
                     y: 0
-                    width: Math.max(32, implicitWidth + buttonRow.extra / 2)
-                    height: 32
-                    cornerRadius: 12
+                    width: Math.max(Theme.controlSize, implicitWidth + buttonRow.extra / 2)
+                    height: Theme.controlSize
+                    cornerRadius: Theme.buttonRadius
                     contentPadding: 10
                     darkMode: root.darkMode
                     icon: "qrc:/qt/qml/Pagix/icons/lock.svg"

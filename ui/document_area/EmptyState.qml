@@ -9,7 +9,7 @@ import Pagix
 Item {
     id: root
 
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
 
     signal openFile()
 
@@ -30,7 +30,7 @@ Item {
         width: 216; height: 87
         radius: 18
         // White in both themes, so the dark wordmark stays readable.
-        color: "#FFFFFF"
+        color: Theme.page
 
         PagixLogo {
             objectName: "emptyStateLogo"
@@ -48,7 +48,7 @@ Item {
         text: "가볍게 열고, 편안하게 읽다."
         textFormat: Text.PlainText
         font.pixelSize: 25
-        color: root.darkMode ? "#E6ECF5" : "#303A3F"
+        color: Theme.colors(root.darkMode).text
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.NoWrap
         clip: true
@@ -64,8 +64,8 @@ Item {
         height: implicitHeight
         text: "PDF 문서를 선택해 시작하세요.\n문서는 내 PC에서 처리됩니다."
         textFormat: Text.PlainText
-        font.pixelSize: 13
-        color: root.darkMode ? "#A9B6CB" : "#6D7B82"
+        font.pixelSize: Theme.bodyTextSize
+        color: Theme.colors(root.darkMode).secondaryText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.NoWrap
         clip: true
@@ -78,7 +78,7 @@ Item {
         objectName: "emptyStateOpenButton"
         x: 60; y: hint.y + hint.height + 20
         width: root.contentWidth; height: 40
-        cornerRadius: 12
+        cornerRadius: Theme.buttonRadius
         contentPadding: 10
         darkMode: root.darkMode
         icon: "qrc:/qt/qml/Pagix/icons/file-text.svg"

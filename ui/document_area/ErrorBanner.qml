@@ -9,16 +9,16 @@ Rectangle {
     id: root
 
     property string text
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
 
     signal dismiss()
 
     // 64 = 10 + 32 + 12 + 10: the paddings, the button and the gap beside it.
     implicitWidth: message.implicitWidth + 64
-    implicitHeight: Math.max(message.contentHeight, 32) + 20
+    implicitHeight: Math.max(message.contentHeight, Theme.controlSize) + 20
     radius: 16
     border.width: 0
-    color: darkMode ? "#493C4B" : "#F8ECE9"
+    color: Theme.colors(darkMode).errorBand
     Accessible.ignored: true
 
     Text {
@@ -29,8 +29,8 @@ Rectangle {
         height: Math.max(0, root.height - 20)
         text: root.text
         textFormat: Text.PlainText
-        font.pixelSize: 12
-        color: root.darkMode ? "#F2D8DD" : "#804748"
+        font.pixelSize: Theme.captionTextSize
+        color: Theme.colors(root.darkMode).errorText
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.WordWrap
@@ -44,8 +44,8 @@ Rectangle {
         id: closeButton
         objectName: "errorBannerCloseButton"
         x: root.width - 42; y: 10
-        width: 32; height: 32
-        cornerRadius: 12
+        width: Theme.controlSize; height: Theme.controlSize
+        cornerRadius: Theme.buttonRadius
         contentPadding: 4
         darkMode: root.darkMode
         icon: "qrc:/qt/qml/Pagix/icons/close.svg"

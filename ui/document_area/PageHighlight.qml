@@ -1,4 +1,5 @@
 import QtQuick
+import Pagix
 
 // One search hit or one piece of the text selection over a page. The rectangle is kept
 // in fractions of the page, so it follows every zoom and relayout by itself.
@@ -17,6 +18,6 @@ Rectangle {
     y: fractionY * pageHeight
     width: fractionWidth * pageWidth
     height: fractionHeight * pageHeight
-    color: active ? "#709AA6EF" : "#66F6CD52"
+    color: active ? Theme.activeSearchHit : Theme.searchHit
     Accessible.ignored: true
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Pagix
 
 // The loading text of a page whose picture has not arrived yet, centred on the page in
 // the same grey in both themes (it always lies on a white page).
@@ -15,8 +16,8 @@ Loader {
             y: (parent.height - height) / 2
             text: holder.pageNumber + "페이지\n불러오는 중…"
             textFormat: Text.PlainText
-            font.pixelSize: 13
-            color: "#78838D"
+            font.pixelSize: Theme.bodyTextSize
+            color: Theme.pagePlaceholderText
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText

@@ -16,7 +16,7 @@ Item {
     // Highlight rows: a model or a JS array of {x, y, width, height, active}.
     property var highlights
     property int pagesPerView: 1
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
     // True from a left press on the page until the next release or cancel.
     property bool selectionDragging: false
     readonly property bool keyFocused: keyArea.activeFocus
@@ -32,7 +32,7 @@ Item {
     signal focusKeyScopeRequested()
 
     // Pages stay white in both themes.
-    property color color: "#FFFFFF"
+    property color color: Theme.page
     implicitWidth: picture.implicitWidth
     implicitHeight: picture.implicitWidth > 0 ? picture.implicitHeight * width / picture.implicitWidth : 0
 
@@ -90,9 +90,9 @@ Item {
         Rectangle {
             objectName: "pageFocusFrame"
             anchors.fill: parent
-            color: "transparent"
+            color: Theme.noFill
             radius: 0
-            border.color: root.darkMode ? "#B8ADE3" : "#9182BF"
+            border.color: Theme.colors(root.darkMode).pageFocusFrame
             border.width: keyArea.activeFocus || (root.pagesPerView >= 2 && root.current) ? 2 : 0
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Pagix
 
 // The product logo of the welcome screen: the emblem (a page on a violet tile, as in the
 // left rail) and the product name as a dark wordmark. Drawn for a white background at
@@ -21,15 +22,15 @@ Item {
             x: 4; y: 8; width: 60; height: 60
             radius: 16
             gradient: Gradient {
-                GradientStop { position: 0.0; color: "#8B83B6" }
-                GradientStop { position: 1.0; color: "#4E5DA8" }
+                GradientStop { position: 0.0; color: Theme.logoGradientTop }
+                GradientStop { position: 1.0; color: Theme.logoGradientBottom }
             }
             Rectangle {
                 x: 17; y: 11; width: 26; height: 38; radius: 5
-                color: "#FFFFFF"
-                Rectangle { x: 6; y: 10; width: 14; height: 3; radius: 1.5; color: "#8B83B6" }
-                Rectangle { x: 6; y: 17; width: 14; height: 3; radius: 1.5; color: "#8B83B6" }
-                Rectangle { x: 6; y: 24; width: 9; height: 3; radius: 1.5; color: "#8B83B6" }
+                color: Theme.page
+                Rectangle { x: 6; y: 10; width: 14; height: 3; radius: 1.5; color: Theme.logoLines }
+                Rectangle { x: 6; y: 17; width: 14; height: 3; radius: 1.5; color: Theme.logoLines }
+                Rectangle { x: 6; y: 24; width: 9; height: 3; radius: 1.5; color: Theme.logoLines }
             }
         }
 
@@ -39,7 +40,7 @@ Item {
             textFormat: Text.PlainText
             font.pixelSize: 38
             font.letterSpacing: 0.5
-            color: "#2B3440"
+            color: Theme.logoWordmark
             Accessible.ignored: true
         }
         Text {
@@ -48,7 +49,7 @@ Item {
             textFormat: Text.PlainText
             font.pixelSize: 15
             font.letterSpacing: 3
-            color: "#5A6670"
+            color: Theme.logoSubtitle
             Accessible.ignored: true
         }
     }

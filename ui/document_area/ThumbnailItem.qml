@@ -10,7 +10,7 @@ Rectangle {
     property var image
     property int pageNumber: 0
     property bool current: false
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
     property real listWidth: 150
     readonly property bool keyFocused: keyArea.activeFocus
 
@@ -20,9 +20,9 @@ Rectangle {
     height: 150
     implicitHeight: 150
     radius: 22
-    color: darkMode ? (current ? "#3B495E" : "#2C394C") : "#FFFFFF"
+    color: current ? Theme.colors(darkMode).currentThumbnailBackground : Theme.colors(darkMode).thumbnailBackground
     border.width: current ? 1 : 0
-    border.color: darkMode ? "#ABB0CA" : "#A4B3BC"
+    border.color: Theme.colors(darkMode).thumbnailBorder
 
     Accessible.role: Accessible.Button
     Accessible.name: "페이지 " + card.pageNumber
@@ -58,8 +58,8 @@ Rectangle {
         width: card.width - 28; height: 17
         text: String(card.pageNumber)
         textFormat: Text.PlainText
-        font.pixelSize: 11
-        color: card.darkMode ? "#A9B6CB" : "#6D7B82"
+        font.pixelSize: Theme.smallTextSize
+        color: Theme.colors(card.darkMode).secondaryText
         horizontalAlignment: Text.AlignHCenter
         Accessible.role: Accessible.StaticText
         Accessible.name: text

@@ -11,7 +11,7 @@ Item {
     property int pageCount: 0
     // Thumbnail rows: image, pageNumber (1-based), current; a model or a JS array.
     property var thumbnails
-    property bool darkMode: false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
     readonly property real listWidth: 150
 
     signal thumbnailClicked(int page)
@@ -28,8 +28,8 @@ Item {
         x: 0; y: 0; width: 150; height: 27
         text: "페이지  ·  " + root.pageCount
         textFormat: Text.PlainText
-        font.pixelSize: 12
-        color: root.darkMode ? "#A9B6CB" : "#6D7B82"
+        font.pixelSize: Theme.captionTextSize
+        color: Theme.colors(root.darkMode).secondaryText
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.NoWrap

@@ -78,12 +78,10 @@ Window {
 
     readonly property bool searchBarVisible: searchVisible && hasDocument
     readonly property real searchBarHeight: searchBarVisible ? 40 : 0
-    readonly property string themeButtonLabel: darkMode ? "라이트 모드로 전환" : "다크 모드로 전환"
-    readonly property url themeButtonIcon: darkMode ? "qrc:/qt/qml/Pagix/icons/sun.svg"
-                                                    : "qrc:/qt/qml/Pagix/icons/moon.svg"
-    // The toggles' icons take their buttons' foreground, which follows `checked`.
-    readonly property color thumbnailToggleIconColor: thumbnailToggle.foreground
-    readonly property color searchToggleIconColor: searchToggle.foreground
+    readonly property string themeButtonLabel: Theme.colors(darkMode).themeButtonLabel
+    readonly property url themeButtonIcon: Theme.colors(darkMode).themeButtonIcon
+    readonly property color thumbnailToggleIconColor: leftRail.thumbnailToggleIconColor
+    readonly property color searchToggleIconColor: leftRail.searchToggleIconColor
 
     readonly property real mainColumnWidth: mainColumn.width
     readonly property real documentFrameWidth: documentFrame.width
@@ -92,7 +90,7 @@ Window {
     readonly property real viewportHeight: documentFrameHeight - 16
     // The spread is centred in the scrollable width, which keeps 20 px on both sides of a
     // spread wider than the view.
-    readonly property real spreadOffsetX: (pageFlick.contentWidth - pageLayoutWidth) / 2
+    readonly property real spreadOffsetX: (pageArea.contentWidth - pageLayoutWidth) / 2
     readonly property real toolbarWidth: Math.min(documentFrameWidth - 32, 620)
     readonly property real toolbarX: (documentFrameWidth - toolbarWidth) / 2
 
@@ -112,17 +110,17 @@ Window {
     minimumWidth: 900
     minimumHeight: 610
     title: hasDocument ? documentTitle + " — Pagix Viewer" : "Pagix Viewer"
-    color: darkMode ? "#202938" : "#EDF4F5"
+    color: Theme.colors(darkMode).windowBackground
 
     // Standard widgets (the two line edits) follow the theme.
-    palette.base: darkMode ? "#1D2635" : "#FFFFFF"
-    palette.text: darkMode ? "#E6ECF5" : "#303A3F"
-    palette.placeholderText: darkMode ? "#A9B6CB" : "#6D7B82"
-    palette.mid: darkMode ? "#435169" : "#C9D3DA"
-    palette.highlight: darkMode ? "#AFA8D3" : "#8B83B6"
-    palette.highlightedText: darkMode ? "#202938" : "#FFFFFF"
-    palette.window: darkMode ? "#202938" : "#EDF4F5"
-    palette.windowText: darkMode ? "#E6ECF5" : "#303A3F"
+    palette.base: Theme.colors(darkMode).fieldBase
+    palette.text: Theme.colors(darkMode).text
+    palette.placeholderText: Theme.colors(darkMode).secondaryText
+    palette.mid: Theme.colors(darkMode).fieldMid
+    palette.highlight: Theme.colors(darkMode).accent
+    palette.highlightedText: Theme.colors(darkMode).fieldHighlightedText
+    palette.window: Theme.colors(darkMode).windowBackground
+    palette.windowText: Theme.colors(darkMode).text
 
     ListModel { id: emptyPages }
     ListModel { id: emptyThumbnails }
@@ -170,10 +168,7 @@ Window {
     onSpreadFirstPageChanged: resetPageScroll()
     onPagesPerViewChanged: resetPageScroll()
 
-    function resetPageScroll() {
-        pageFlick.contentX = 0
-        pageFlick.contentY = 0
-    }
+    function resetPageScroll() { pageArea.resetScroll() }
 
     // Size changes are reported once the layout has settled, so both values are final;
     // one call per axis that changed.
@@ -200,44 +195,41 @@ Window {
     }
 
     // ---- Keyboard shortcuts ------------------------------------------------------------
-    // The key scope's handler: keys that no focused control took arrive here last. Keys
-    // are matched by key code, so a Korean layout or Shift does not change their meaning;
-    // only Control is looked at. Returns whether the key was taken.
+    // One row per shortcut. Keys are matched by key code, so a Korean layout or Shift does
+    // not change their meaning; only Control is looked at, and a row that does not ask for
+    // it takes its keys with or without it. The first row whose key, Control and condition
+    // hold runs.
+    readonly property var shortcuts: [
+        { keys: [Qt.Key_F6], when: () => root.hasDocument,
+          run: () => { root.toolbarRevealed = true; toolbar.focusOpenButton() } },
+        { keys: [Qt.Key_O], control: true, run: () => root.openFile() },
+        // With the bar already shown this only puts the caret back in the field.
+        { keys: [Qt.Key_F], control: true, when: () => root.hasDocument,
+          run: () => { root.searchVisible = true; searchBar.focusField() } },
+        // In a text field Control+C is the field's own copy.
+        { keys: [Qt.Key_C], control: true, when: () => !root.textFieldHasFocus, run: () => root.copySelection() },
+        { keys: [Qt.Key_Plus, Qt.Key_Equal], control: true, run: () => root.zoomIn() },
+        { keys: [Qt.Key_Minus], control: true, run: () => root.zoomOut() },
+        // Escape acts from a text field too; it closes only a bar that is actually shown.
+        { keys: [Qt.Key_Escape], when: () => root.searchBarVisible,
+          run: () => { root.searchVisible = false; root.returnFocusToKeyScope() } },
+        { keys: [Qt.Key_Escape], when: () => root.toolbarRevealed,
+          run: () => { root.returnFocusToKeyScope(); root.toolbarRevealed = false } },
+        // Page keys and arrows belong to the text being edited.
+        { keys: [Qt.Key_PageDown, Qt.Key_Right], when: () => !root.textFieldHasFocus, run: () => root.nextPages() },
+        { keys: [Qt.Key_PageUp, Qt.Key_Left], when: () => !root.textFieldHasFocus, run: () => root.previousPages() }
+    ]
+    // The key scope's handler: keys that no focused control took arrive here last.
+    // Returns whether the key was taken.
     function handleShortcut(key, modifiers) {
         if (!focusKeyScope.shortcutsEnabled) return false
-        if (key === Qt.Key_F6 && hasDocument) {
-            toolbarRevealed = true
-            toolbar.focusOpenButton()
+        const control = (modifiers & Qt.ControlModifier) !== 0
+        for (const row of shortcuts) {
+            if (row.keys.indexOf(key) < 0 || (row.control && !control)) continue
+            if (row.when && !row.when()) continue
+            row.run()
             return true
         }
-        if (modifiers & Qt.ControlModifier) {
-            if (key === Qt.Key_O) { openFile(); return true }
-            if (key === Qt.Key_F && hasDocument) {
-                // With the bar already shown this only puts the caret back in the field.
-                searchVisible = true
-                searchBar.focusField()
-                return true
-            }
-            // In a text field Control+C is the field's own copy.
-            if (key === Qt.Key_C && !textFieldHasFocus) { copySelection(); return true }
-            if (key === Qt.Key_Plus || key === Qt.Key_Equal) { zoomIn(); return true }
-            if (key === Qt.Key_Minus) { zoomOut(); return true }
-        }
-        // Escape acts from a text field too; it closes only a bar that is actually shown.
-        if (key === Qt.Key_Escape && searchBarVisible) {
-            searchVisible = false
-            returnFocusToKeyScope()
-            return true
-        }
-        if (key === Qt.Key_Escape && toolbarRevealed) {
-            returnFocusToKeyScope()
-            toolbarRevealed = false
-            return true
-        }
-        // Page keys and arrows belong to the text being edited.
-        if (textFieldHasFocus) return false
-        if (key === Qt.Key_PageDown || key === Qt.Key_Right) { nextPages(); return true }
-        if (key === Qt.Key_PageUp || key === Qt.Key_Left) { previousPages(); return true }
         return false
     }
     readonly property bool textFieldHasFocus: searchBar.fieldHasFocus || toolbar.pageFieldHasFocus
@@ -272,78 +264,23 @@ Window {
             onPressedChanged: if (pressed) focusKeyScope.forceActiveFocus(Qt.MouseFocusReason)
         }
 
-        // Left rail: logo, three toggles, spacer, app info.
-        Item {
+        LeftRail {
             id: leftRail
             objectName: "leftRail"
             x: 12; y: 8; width: 44; height: root.height - 16
-
-            Rectangle {
-                id: logoBox
-                objectName: "logoBox"
-                x: 0; y: 0; width: 40; height: 40
-                color: "transparent"
-                // The mark at the left of the logo picture (2130 x 2000 of 4947 x 2000),
-                // decoded at twice its drawn size so no full-size copy is kept.
-                Image {
-                    objectName: "logoImage"
-                    x: 2; y: 2; width: 36; height: 36
-                    source: "qrc:/qt/qml/Pagix/icons/logo.png"
-                    sourceSize.height: 72
-                    sourceClipRect: Qt.rect(0, 0, 2130 * 72 / 2000, 72)
-                    fillMode: Image.PreserveAspectFit
-                    asynchronous: true
-                    Accessible.ignored: true
-                }
+            thumbnailPanelVisible: root.thumbnailPanelVisible
+            searchVisible: root.searchVisible
+            hasDocument: root.hasDocument
+            themeButtonIcon: root.themeButtonIcon
+            themeButtonLabel: root.themeButtonLabel
+            onThumbnailToggleClicked: root.thumbnailPanelVisible = !root.thumbnailPanelVisible
+            onSearchToggleClicked: {
+                root.searchVisible = !root.searchVisible
+                if (root.searchVisible) searchBar.focusField()
+                else root.returnFocusToKeyScope()
             }
-            IconButton {
-                id: thumbnailToggle
-                objectName: "thumbnailToggleButton"
-                x: 0; y: 50; width: 44; height: 40
-                cornerRadius: 20
-                icon: "qrc:/qt/qml/Pagix/icons/panel.svg"
-                tooltip: "썸네일 패널 전환"
-                checked: root.thumbnailPanelVisible
-                onClicked: root.thumbnailPanelVisible = !root.thumbnailPanelVisible
-            }
-            IconButton {
-                id: searchToggle
-                objectName: "searchToggleButton"
-                x: 0; y: 100; width: 44; height: 40
-                cornerRadius: 20
-                icon: "qrc:/qt/qml/Pagix/icons/search.svg"
-                tooltip: "문서에서 검색"
-                enabled: root.hasDocument
-                checked: root.searchVisible
-                onClicked: {
-                    root.searchVisible = !root.searchVisible
-                    if (root.searchVisible) searchBar.focusField()
-                    else root.returnFocusToKeyScope()
-                }
-            }
-            IconButton {
-                id: themeToggle
-                objectName: "themeToggleButton"
-                x: 0; y: 150; width: 44; height: 40
-                cornerRadius: 20
-                icon: root.themeButtonIcon
-                tooltip: root.themeButtonLabel
-                onClicked: root.toggleTheme()
-            }
-            Rectangle {
-                objectName: "railSpacer"
-                x: 0; y: 200; width: 44; height: Math.max(0, leftRail.height - 250)
-                color: "transparent"
-            }
-            IconButton {
-                id: aboutButton
-                objectName: "aboutButton"
-                x: 0; y: Math.max(210, leftRail.height - 40); width: 44; height: 40
-                cornerRadius: 20
-                icon: "qrc:/qt/qml/Pagix/icons/info.svg"
-                tooltip: "앱 정보"
-                onClicked: root.aboutDialogVisible = true
-            }
+            onThemeToggleClicked: root.toggleTheme()
+            onAboutClicked: root.aboutDialogVisible = true
         }
 
         // Main column: search bar, error banner, content row, status bar; 8 px apart.
@@ -362,7 +299,6 @@ Window {
                     id: searchBar
                     objectName: "searchBar"
                     width: parent.width; height: 40
-                    darkMode: root.darkMode
                     searchQuery: root.searchQuery
                     searchStatus: root.searchStatus
                     onSubmitSearch: (query) => root.submitSearch(query)
@@ -383,7 +319,6 @@ Window {
                 height: active && item ? Math.max(49, item.implicitHeight) : 0
                 sourceComponent: ErrorBanner {
                     text: root.errorText
-                    darkMode: root.darkMode
                     onDismiss: root.dismissError()
                 }
                 // A dropped child that held the focus leaves it on this loader.
@@ -406,7 +341,6 @@ Window {
                     sourceComponent: ThumbnailPanel {
                         pageCount: root.pageCount
                         thumbnails: root.thumbnails
-                        darkMode: root.darkMode
                         onThumbnailClicked: (page) => root.thumbnailClicked(page)
                         onCardFocusDropped: root.returnFocusToKeyScope()
                     }
@@ -421,69 +355,28 @@ Window {
                     width: contentRow.width - x
                     height: contentRow.height
                     radius: 27
-                    color: root.darkMode ? "#222D3E" : "#FFFFFF"
+                    color: Theme.colors(root.darkMode).documentFrame
                     clip: true
 
                     HoverHandler { id: frameHover }
 
-                    Item {
+                    PageArea {
                         id: pageArea
                         objectName: "pageArea"
                         x: 8; y: 8; width: documentFrame.width - 16; height: documentFrame.height - 16
                         visible: root.hasDocument
-
-                        Flickable {
-                            id: pageFlick
-                            objectName: "pageFlick"
-                            anchors.fill: parent
-                            clip: true
-                            boundsBehavior: Flickable.StopAtBounds
-                            contentWidth: Math.max(width, root.pageLayoutWidth + 40)
-                            contentHeight: Math.max(height, root.pageLayoutHeight + 40)
-                            // Screen readers scroll the pages by the window's keys: the bars
-                            // are drawing and pointer only, like the rest of the page area.
-                            ScrollBar.vertical: ScrollBar { objectName: "pageScrollBarV"; policy: ScrollBar.AsNeeded; Accessible.ignored: true }
-                            ScrollBar.horizontal: ScrollBar { objectName: "pageScrollBarH"; policy: ScrollBar.AsNeeded; Accessible.ignored: true }
-
-                            Item {
-                                id: pagesContainer
-                                objectName: "pagesContainer"
-                                x: root.spreadOffsetX
-                                y: 20
-                                width: root.pageLayoutWidth
-                                height: root.pageLayoutHeight
-
-                                Repeater {
-                                    model: root.pages
-                                    // A new layout drops the page items; a focused one hands focus back.
-                                    onItemRemoved: (index, item) => { if (item.keyFocused) root.returnFocusToKeyScope() }
-                                    delegate: PageView {
-                                        required property var model
-                                        // A JS array hands each row over as modelData, a list model as roles.
-                                        readonly property var row: model.modelData !== undefined ? model.modelData : model
-                                        x: row.x; y: row.y
-                                        width: row.width; height: row.height
-                                        pageNumber: row.pageNumber
-                                        image: row.image
-                                        loading: row.loading
-                                        current: row.current
-                                        highlights: row.highlights
-                                        pagesPerView: root.pagesPerView
-                                        darkMode: root.darkMode
-                                        placement: [pagesContainer.x, pagesContainer.y, pageFlick.contentX,
-                                                    pageFlick.contentY, documentFrame.x, contentRow.y, mainColumn.x]
-                                        onSelectionDraggingChanged: root.selectionDragging = selectionDragging
-                                        // A page dropped by a new model mid-drag never sees its release.
-                                        Component.onDestruction: if (selectionDragging) root.selectionDragging = false
-                                        onFocusKeyScopeRequested: root.returnFocusToKeyScope()
-                                        onSelectionStart: (page, px, py) => root.selectionStart(page, px, py)
-                                        onSelectionDrag: (page, px, py) => root.selectionDrag(page, px, py)
-                                        onClearSelection: root.clearSelection()
-                                        onGoToPage: (page) => root.goToPage(page)
-                                    }
-                                }
-                            }
-                        }
+                        pages: root.pages
+                        pagesPerView: root.pagesPerView
+                        pageLayoutWidth: root.pageLayoutWidth
+                        pageLayoutHeight: root.pageLayoutHeight
+                        spreadOffsetX: root.spreadOffsetX
+                        framePlacement: [documentFrame.x, contentRow.y, mainColumn.x]
+                        onSelectionDraggingReported: (dragging) => root.selectionDragging = dragging
+                        onFocusKeyScopeRequested: root.returnFocusToKeyScope()
+                        onSelectionStart: (page, px, py) => root.selectionStart(page, px, py)
+                        onSelectionDrag: (page, px, py) => root.selectionDrag(page, px, py)
+                        onClearSelection: root.clearSelection()
+                        onGoToPage: (page) => root.goToPage(page)
                     }
 
                     DocumentToolbar {
@@ -502,7 +395,6 @@ Window {
                         opacity: root.toolbarVisible ? 1 : 0
                         clip: !root.toolbarVisible
                         containmentMask: root.toolbarVisible ? null : noPointerMask
-                        darkMode: root.darkMode
                         currentPage: root.currentPage
                         pageCount: root.pageCount
                         zoomPercent: root.zoomPercent
@@ -530,7 +422,6 @@ Window {
                         active: !root.hasDocument
                         anchors.fill: parent
                         sourceComponent: EmptyState {
-                            darkMode: root.darkMode
                             onOpenFile: root.openFile()
                         }
                         onActiveChanged: if (!active && root.activeFocusItem === this) root.returnFocusToKeyScope()
@@ -538,37 +429,13 @@ Window {
                 }
             }
 
-            // Status bar: status text takes what the 100 px version text leaves.
-            Item {
+            StatusLine {
                 id: statusBar
                 objectName: "statusBar"
                 x: 0; y: mainColumn.height - 22; width: mainColumn.width; height: 22
-
-                Text {
-                    id: statusLine
-                    objectName: "statusText"
-                    x: 0; y: 0; width: Math.max(0, statusBar.width - 110); height: 22
-                    text: (root.busy ? "처리 중…  " : "") + root.statusText
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    verticalAlignment: Text.AlignVCenter
-                    font.pixelSize: 11
-                    color: root.darkMode ? "#A9B6CB" : "#6D7B82"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
-                Text {
-                    objectName: "versionText"
-                    x: statusLine.width + 10; y: 0; width: 100; height: 22
-                    text: root.appVersion
-                    textFormat: Text.PlainText
-                    horizontalAlignment: Text.AlignRight
-                    verticalAlignment: Text.AlignVCenter
-                    font.pixelSize: 11
-                    color: root.darkMode ? "#A9B6CB" : "#6D7B82"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: root.appVersion
-                }
+                busy: root.busy
+                statusText: root.statusText
+                appVersion: root.appVersion
             }
         }
     }
@@ -595,7 +462,6 @@ Window {
         anchors.fill: parent
         active: root.passwordDialogVisible
         sourceComponent: PasswordDialog {
-            darkMode: root.darkMode
             onSubmitPassword: (password) => root.submitPassword(password)
             onCancelPassword: root.cancelPassword()
         }
@@ -608,7 +474,6 @@ Window {
         active: root.aboutDialogVisible
         sourceComponent: AboutDialog {
             appVersion: root.appVersion
-            darkMode: root.darkMode
             onCloseRequested: root.aboutDialogVisible = false
         }
     }

@@ -9,15 +9,15 @@ Item {
     property url source
     property color color
 
-    implicitWidth: 20
-    implicitHeight: 20
+    implicitWidth: Theme.iconSize
+    implicitHeight: Theme.iconSize
 
     ColorizedIcon {
         objectName: "buttonIconImage"
         x: 0
-        y: (cell.height - 20) / 2
-        width: 20
-        height: 20
+        y: (cell.height - Theme.iconSize) / 2
+        width: Theme.iconSize
+        height: Theme.iconSize
         source: cell.source
         color: cell.color
     }

@@ -1,9 +1,10 @@
 import QtQuick
+import Pagix
 
 // The text cell of an IconButton: one line at 13 px in the button's foreground colour,
 // centred vertically in the button's height.
 Text {
-    font.pixelSize: 13
+    font.pixelSize: Theme.bodyTextSize
     verticalAlignment: Text.AlignVCenter
     textFormat: Text.PlainText
     wrapMode: Text.NoWrap

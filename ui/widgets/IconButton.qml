@@ -13,16 +13,16 @@ FocusScope {
     property string label
     property string tooltip
     property bool checked: false
-    property real cornerRadius: 12
+    property real cornerRadius: Theme.buttonRadius
     property real contentPadding: 4
     // Length the content row is laid out in: the button's width, so a lone icon is centred.
     property real contentLength: width
-    property bool darkMode: Window.window && Window.window.darkMode !== undefined ? Window.window.darkMode : false
+    property bool darkMode: Theme.windowDarkMode(Window.window)
     // True while keyboard focus came from a pointer click; owners may clear it before
     // moving focus to the button.
     property bool focusFromPointer: false
-    readonly property color foreground: checked ? (darkMode ? "#302B42" : "#FFFFFF")
-                                                : (darkMode ? "#E5EBF5" : "#3D494F")
+    readonly property color foreground: checked ? Theme.colors(darkMode).buttonCheckedForeground
+                                                : Theme.colors(darkMode).buttonForeground
     readonly property bool keyboardFocused: focusItem.activeFocus && !focusFromPointer
 
     readonly property bool hasIcon: IconDocuments.naturalWidth(icon) > 0
@@ -49,7 +49,7 @@ FocusScope {
     opacity: ownEnabled ? 1.0 : 0.38
     // The content row's natural size, for owners that leave the size to a layout.
     implicitWidth: 2 * contentPadding + body.groupWidth
-    implicitHeight: Math.max(hasIcon ? 20 : 0, hasLabel && labelLoader.item ? labelLoader.item.implicitHeight : 0)
+    implicitHeight: Math.max(hasIcon ? Theme.iconSize : 0, hasLabel && labelLoader.item ? labelLoader.item.implicitHeight : 0)
 
     Accessible.role: Accessible.Button
     Accessible.name: root.tooltip
@@ -67,14 +67,14 @@ FocusScope {
         objectName: "iconButtonBody"
         anchors.fill: parent
         radius: root.cornerRadius
-        color: root.checked ? (root.darkMode ? "#D8D1F4" : "#282E31")
-             : touchArea.hovered ? (root.darkMode ? "#435169" : "#EEF2F4")
-             : (root.darkMode ? "#303C4E" : "#FFFFFF")
+        color: root.checked ? Theme.colors(root.darkMode).buttonCheckedBackground
+             : touchArea.hovered ? Theme.colors(root.darkMode).buttonHoveredBackground
+             : Theme.colors(root.darkMode).buttonBackground
         border.width: focusItem.activeFocus ? 2 : 0
-        border.color: root.darkMode ? "#AFA8D3" : "#8B83B6"
+        border.color: Theme.colors(root.darkMode).accent
 
         // Content row: the present cells centred as one group between the side paddings.
-        readonly property real iconWidth: root.hasIcon ? 20 : 0
+        readonly property real iconWidth: root.hasIcon ? Theme.iconSize : 0
         readonly property real labelWidth: root.hasLabel && labelLoader.item ? labelLoader.item.implicitWidth : 0
         readonly property real gap: root.hasIcon && root.hasLabel ? 6 : 0
         readonly property real available: Math.max(0, root.contentLength - 2 * root.contentPadding)
@@ -86,7 +86,7 @@ FocusScope {
             active: root.hasIcon
             x: body.groupX
             y: 0
-            width: 20
+            width: Theme.iconSize
             height: body.height
             sourceComponent: ButtonIcon {
                 objectName: "buttonIcon"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
+import Pagix
 
 // Tooltip of an icon button: a radius-4 frame under a radius-8 bubble that holds one
 // line of 12 px text, the box sized to that text. The popup item itself has no size, and
@@ -74,9 +75,9 @@ Popup {
             width: popup.boxWidth
             height: popup.boxHeight
             radius: 4
-            color: popup.darkMode ? "#2C2C2C" : "#F0F0F0"
+            color: Theme.colors(popup.darkMode).tooltipFrame
             border.width: 1
-            border.color: popup.darkMode ? Qt.rgba(1, 1, 1, 20 / 255) : Qt.rgba(0, 0, 0, 115 / 255)
+            border.color: Theme.colors(popup.darkMode).tooltipFrameBorder
             // A shown tooltip stays put; only a new size places it again.
             onWidthChanged: if (popup.visible) popup.place()
             onHeightChanged: if (popup.visible) popup.place()
@@ -94,8 +95,8 @@ Popup {
                 text: ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: popup.darkMode ? "#FFFFFF" : Qt.rgba(0, 0, 0, 230 / 255)
-                linkColor: "#0000FF"
+                color: Theme.colors(popup.darkMode).tooltipRichText
+                linkColor: Theme.tooltipLink
                 Accessible.ignored: true
             }
 
@@ -104,7 +105,7 @@ Popup {
                 objectName: "tooltipBubble"
                 anchors.fill: parent
                 radius: 8
-                color: popup.darkMode ? "#E6EBF5" : "#263442"
+                color: Theme.colors(popup.darkMode).tooltipBubble
 
                 Text {
                     id: label
@@ -116,8 +117,8 @@ Popup {
                     text: popup.text
                     textFormat: Text.PlainText
                     wrapMode: Text.NoWrap
-                    font.pixelSize: 12
-                    color: popup.darkMode ? "#263442" : "#FFFFFF"
+                    font.pixelSize: Theme.captionTextSize
+                    color: Theme.colors(popup.darkMode).tooltipText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: popup.text
                 }
