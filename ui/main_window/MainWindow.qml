@@ -195,44 +195,13 @@ Window {
     }
 
     // ---- Keyboard shortcuts ------------------------------------------------------------
-    // One row per shortcut. Keys are matched by key code, so a Korean layout or Shift does
-    // not change their meaning; only Control is looked at, and a row that does not ask for
-    // it takes its keys with or without it. The first row whose key, Control and condition
-    // hold runs.
-    readonly property var shortcuts: [
-        { keys: [Qt.Key_F6], when: () => root.hasDocument,
-          run: () => { root.toolbarRevealed = true; toolbar.focusOpenButton() } },
-        { keys: [Qt.Key_O], control: true, run: () => root.openFile() },
-        // With the bar already shown this only puts the caret back in the field.
-        { keys: [Qt.Key_F], control: true, when: () => root.hasDocument,
-          run: () => { root.searchVisible = true; searchBar.focusField() } },
-        // In a text field Control+C is the field's own copy.
-        { keys: [Qt.Key_C], control: true, when: () => !root.textFieldHasFocus, run: () => root.copySelection() },
-        { keys: [Qt.Key_Plus, Qt.Key_Equal], control: true, run: () => root.zoomIn() },
-        { keys: [Qt.Key_Minus], control: true, run: () => root.zoomOut() },
-        // Escape acts from a text field too; it closes only a bar that is actually shown.
-        { keys: [Qt.Key_Escape], when: () => root.searchBarVisible,
-          run: () => { root.searchVisible = false; root.returnFocusToKeyScope() } },
-        { keys: [Qt.Key_Escape], when: () => root.toolbarRevealed,
-          run: () => { root.returnFocusToKeyScope(); root.toolbarRevealed = false } },
-        // Page keys and arrows belong to the text being edited.
-        { keys: [Qt.Key_PageDown, Qt.Key_Right], when: () => !root.textFieldHasFocus, run: () => root.nextPages() },
-        { keys: [Qt.Key_PageUp, Qt.Key_Left], when: () => !root.textFieldHasFocus, run: () => root.previousPages() }
-    ]
+    ShortcutTable { id: shortcutTable; window: root; documentToolbar: toolbar; searchField: searchBar }
     // The key scope's handler: keys that no focused control took arrive here last.
     // Returns whether the key was taken.
     function handleShortcut(key, modifiers) {
-        if (!focusKeyScope.shortcutsEnabled) return false
-        const control = (modifiers & Qt.ControlModifier) !== 0
-        for (const row of shortcuts) {
-            if (row.keys.indexOf(key) < 0 || (row.control && !control)) continue
-            if (row.when && !row.when()) continue
-            row.run()
-            return true
-        }
-        return false
+        return focusKeyScope.shortcutsEnabled && shortcutTable.handle(key, modifiers)
     }
-    readonly property bool textFieldHasFocus: searchBar.fieldHasFocus || toolbar.pageFieldHasFocus
+    readonly property bool textFieldHasFocus: shortcutTable.textFieldHasFocus
 
     Timer {
         id: toolbarHideTimer
