@@ -4,7 +4,7 @@
 # window. Prints the three RSS values in MiB and the difference to the fresh start.
 #   bench/reopen_memory.sh [rounds=3]
 # Needs mupdf-tools (mutool), xdotool, ImageMagick (import); drawn in software at 1400x900, where
-# the dialog lists the one-page file first (its row is clicked).
+# the dialog lists the one-page file first (its row is clicked). SHOT=path/prefix saves screenshots.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PAGIX_BUILD_DIR:-$ROOT/build}"
@@ -25,8 +25,10 @@ rss() { echo $(($(awk '/^VmRSS:/{print $2}' "/proc/$1/status") / 1024)); }
 "$APP" "$DIR/a1.pdf" 2>/dev/null & P=$!
 sleep 8; fresh=$(rss $P); kill $P; wait $P 2>/dev/null
 "$APP" "$DIR/long.pdf" 2>/dev/null & P=$!
-sleep 5
-xdotool windowfocus --sync "$(xdotool search --onlyvisible --pid $P --name Pagix | tail -1)" 2>/dev/null
+W=""
+for _ in $(seq 40); do W=$(xdotool search --onlyvisible --pid $P --name Pagix | tail -1); [ -n "$W" ] && break; sleep 0.5; done
+sleep 3
+xdotool windowfocus --sync "$W"
 for _ in $(seq "$ROUNDS"); do
   for _ in $(seq 15); do xdotool key --delay 5 Next Next Next; sleep 0.15; done
   xdotool key --delay 5 ctrl+plus ctrl+plus ctrl+plus; sleep 1
@@ -36,9 +38,11 @@ for _ in $(seq "$ROUNDS"); do
   xdotool key Escape Escape
 done
 sleep 5; loaded=$(rss $P)
+[ -n "${SHOT:-}" ] && import -window root "$SHOT-loaded.png"
 xdotool key Escape ctrl+o; sleep 2
 xdotool mousemove 339 306 click --repeat 2 --delay 80 1; sleep 8
 reopened=$(rss $P)
+[ -n "${SHOT:-}" ] && import -window root "$SHOT-reopened.png"
 kill $P; wait $P 2>/dev/null
 echo "RSS fresh one-page $fresh MB; long document loaded $loaded MB; one-page opened after it $reopened MB ($((reopened - fresh)) MB over fresh)"
 EOF
