@@ -170,24 +170,14 @@ void Controller::open_path(const std::string& path) {
 // ---- WindowPort ------------------------------------------------------------------------
 
 void Controller::set_busy(bool value) { write(WindowProperty::Busy, value); }
-void Controller::set_status_text(const std::string& text) {
-  write(WindowProperty::StatusText, QString::fromStdString(text));
-}
-void Controller::set_error_text(const std::string& text) {
-  write(WindowProperty::ErrorText, QString::fromStdString(text));
-}
-void Controller::set_document_title(const std::string& title) {
-  write(WindowProperty::DocumentTitle, QString::fromStdString(title));
-}
+void Controller::set_status_text(const std::string& text) { write(WindowProperty::StatusText, QString::fromStdString(text)); }
+void Controller::set_error_text(const std::string& text) { write(WindowProperty::ErrorText, QString::fromStdString(text)); }
+void Controller::set_document_title(const std::string& title) { write(WindowProperty::DocumentTitle, QString::fromStdString(title)); }
 void Controller::set_page_count(int32_t count) { write(WindowProperty::PageCount, count); }
 void Controller::set_has_document(bool value) { write(WindowProperty::HasDocument, value); }
 void Controller::set_password_dialog_visible(bool value) { write(WindowProperty::PasswordDialogVisible, value); }
-void Controller::set_search_query(const std::string& text) {
-  write(WindowProperty::SearchQuery, QString::fromStdString(text));
-}
-void Controller::set_search_status(const std::string& text) {
-  write(WindowProperty::SearchStatus, QString::fromStdString(text));
-}
+void Controller::set_search_query(const std::string& text) { write(WindowProperty::SearchQuery, QString::fromStdString(text)); }
+void Controller::set_search_status(const std::string& text) { write(WindowProperty::SearchStatus, QString::fromStdString(text)); }
 void Controller::set_current_page(int32_t page) { write(WindowProperty::CurrentPage, page); }
 void Controller::set_spread_first_page(int32_t page) { write(WindowProperty::SpreadFirstPage, page); }
 void Controller::set_has_previous_page(bool value) { write(WindowProperty::HasPreviousPage, value); }

@@ -44,6 +44,13 @@ QVariant role(QAbstractItemModel* m, int row, const char* name) {
   return m->data(m->index(row, 0), m->roleNames().key(name));
 }
 
+// The file-open dialog the controller has shown, if any.
+QObject* file_dialog(Viewer& viewer) {
+  for (QObject* child : viewer.controller().children())
+    if (child->metaObject()->indexOfProperty("nameFilters") >= 0) return child;
+  return nullptr;
+}
+
 void open(Viewer& viewer, const QString& path) {
   viewer.controller().open_path(QFile::encodeName(path).toStdString());
 }
@@ -246,11 +253,7 @@ class ViewerTest : public QObject {
     QQuickWindow& window = viewer->window();
     window.show();
     const QString status = window.property("statusText").toString();
-    auto dialog = [&]() -> QObject* {
-      for (QObject* child : viewer->controller().children())
-        if (child->metaObject()->indexOfProperty("nameFilters") >= 0) return child;
-      return nullptr;
-    };
+    auto dialog = [&]() { return file_dialog(*viewer); };
     QMetaObject::invokeMethod(&window, "openFile");
     QTRY_VERIFY(dialog());
     QCOMPARE(dialog()->property("nameFilters").toStringList(), QStringList{QStringLiteral("PDF 문서 (*.pdf)")});
@@ -296,11 +299,7 @@ class ViewerTest : public QObject {
       QQuickItem* root = window.contentItem();
       return search(root->parentItem() ? root->parentItem() : root);
     };
-    auto dialog = [&]() -> QObject* {
-      for (QObject* child : viewer->controller().children())
-        if (child->metaObject()->indexOfProperty("nameFilters") >= 0) return child;
-      return nullptr;
-    };
+    auto dialog = [&]() { return file_dialog(*viewer); };
     QMetaObject::invokeMethod(&window, "openFile");
     QTRY_VERIFY(dialog());
     QTRY_VERIFY(dialog()->property("visible").toBool());
