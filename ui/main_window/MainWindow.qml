@@ -170,28 +170,12 @@ Window {
 
     function resetPageScroll() { pageArea.resetScroll() }
 
-    // Size changes are reported once the layout has settled, so both values are final;
-    // one call per axis that changed.
-    property bool viewportTracking: false
-    property bool viewportWidthPending: false
-    property bool viewportHeightPending: false
-    onViewportWidthChanged: if (viewportTracking) { viewportWidthPending = true; Qt.callLater(flushViewportReports) }
-    onViewportHeightChanged: if (viewportTracking) { viewportHeightPending = true; Qt.callLater(flushViewportReports) }
-    function flushViewportReports() {
-        var count = (viewportWidthPending ? 1 : 0) + (viewportHeightPending ? 1 : 0)
-        viewportWidthPending = false
-        viewportHeightPending = false
-        for (var i = 0; i < count; ++i)
-            viewportResized(viewportWidth, viewportHeight)
-    }
-    // The controller's first size is the real page area, not a guess.
-    Component.onCompleted: {
-        viewportTracking = true
-        Qt.callLater(reportInitialViewport)
-    }
-    function reportInitialViewport() {
-        if (viewportWidthPending || viewportHeightPending) return
-        viewportResized(viewportWidth, viewportHeight)
+    // The page area's size for the controller: the first one right after the first layout,
+    // then every change once the layout has settled.
+    ViewportReporter {
+        width: root.viewportWidth
+        height: root.viewportHeight
+        onReport: (w, h) => root.viewportResized(w, h)
     }
 
     // ---- Keyboard shortcuts ------------------------------------------------------------
