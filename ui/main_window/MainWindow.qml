@@ -90,14 +90,14 @@ Window {
     readonly property real viewportHeight: documentFrameHeight - 16
     // The spread is centred in the scrollable width, which keeps 20 px on both sides of a
     // spread wider than the view.
-    readonly property real spreadOffsetX: (pageArea.contentWidth - pageLayoutWidth) / 2
+    readonly property real spreadOffsetX: (documentFrame.pageArea.contentWidth - pageLayoutWidth) / 2
     readonly property real toolbarWidth: Math.min(documentFrameWidth - 32, 620)
     readonly property real toolbarX: (documentFrameWidth - toolbarWidth) / 2
 
-    readonly property bool pointerNearToolbar: frameHover.hovered
-                                               && frameHover.point.position.y >= documentFrameHeight - 96
-    readonly property bool toolbarInUse: toolbar.inUse
-    readonly property bool toolbarHasFocus: toolbar.hasFocus
+    readonly property bool pointerNearToolbar: documentFrame.hover.hovered
+                                               && documentFrame.hover.point.position.y >= documentFrameHeight - 96
+    readonly property bool toolbarInUse: documentFrame.toolbar.inUse
+    readonly property bool toolbarHasFocus: documentFrame.toolbar.hasFocus
     readonly property bool toolbarHideTimerRunning: toolbarHideTimer.running
     readonly property bool toolbarVisible: hasDocument && toolbarRevealed && !selectionDragging
                                            && !passwordDialogVisible && !aboutDialogVisible
@@ -158,7 +158,7 @@ Window {
         if (hasDocument && pointerNearToolbar) toolbarRevealed = true
         // Focus may not stay on a bar that this change hides: keys typed there would
         // go nowhere visible and the shortcuts would stop working.
-        if (hasDocument || holdsFocus(toolbar) || holdsFocus(searchBarWrapper)) returnFocusToKeyScope()
+        if (hasDocument || holdsFocus(documentFrame.toolbar) || holdsFocus(searchBarWrapper)) returnFocusToKeyScope()
     }
     function holdsFocus(container) {
         for (var item = root.activeFocusItem; item; item = item.parent)
@@ -168,7 +168,7 @@ Window {
     onSpreadFirstPageChanged: resetPageScroll()
     onPagesPerViewChanged: resetPageScroll()
 
-    function resetPageScroll() { pageArea.resetScroll() }
+    function resetPageScroll() { documentFrame.pageArea.resetScroll() }
 
     // The page area's size for the controller: the first one right after the first layout,
     // then every change once the layout has settled.
@@ -179,7 +179,7 @@ Window {
     }
 
     // ---- Keyboard shortcuts ------------------------------------------------------------
-    ShortcutTable { id: shortcutTable; window: root; documentToolbar: toolbar; searchField: searchBar }
+    ShortcutTable { id: shortcutTable; window: root; documentToolbar: documentFrame.toolbar; searchField: searchBar }
     // The key scope's handler: keys that no focused control took arrive here last.
     // Returns whether the key was taken.
     function handleShortcut(key, modifiers) {
@@ -300,85 +300,15 @@ Window {
                     onActiveChanged: if (!active && root.activeFocusItem === this) root.returnFocusToKeyScope()
                 }
 
-                Rectangle {
+                DocumentFrame {
                     id: documentFrame
                     objectName: "documentFrame"
                     x: thumbnailPanelLoader.active ? 162 : 0
                     y: 0
                     width: contentRow.width - x
                     height: contentRow.height
-                    radius: 27
-                    color: Theme.colors(root.darkMode).documentFrame
-                    clip: true
-
-                    HoverHandler { id: frameHover }
-
-                    PageArea {
-                        id: pageArea
-                        objectName: "pageArea"
-                        x: 8; y: 8; width: documentFrame.width - 16; height: documentFrame.height - 16
-                        visible: root.hasDocument
-                        pages: root.pages
-                        pagesPerView: root.pagesPerView
-                        pageLayoutWidth: root.pageLayoutWidth
-                        pageLayoutHeight: root.pageLayoutHeight
-                        spreadOffsetX: root.spreadOffsetX
-                        framePlacement: [documentFrame.x, contentRow.y, mainColumn.x]
-                        onSelectionDraggingReported: (dragging) => root.selectionDragging = dragging
-                        onFocusKeyScopeRequested: root.returnFocusToKeyScope()
-                        onSelectionStart: (page, px, py) => root.selectionStart(page, px, py)
-                        onSelectionDrag: (page, px, py) => root.selectionDrag(page, px, py)
-                        onClearSelection: root.clearSelection()
-                        onGoToPage: (page) => root.goToPage(page)
-                    }
-
-                    DocumentToolbar {
-                        id: toolbar
-                        objectName: "documentToolbar"
-                        x: root.toolbarX
-                        y: documentFrame.height - 56 - 18
-                        width: root.toolbarWidth
-                        height: 56
-                        // With a document it hides by opacity, not visibility, so that Tab
-                        // still reaches its controls and so reveals it. Hidden, it takes no
-                        // pointer input: clipped to an empty mask, no press, wheel or hover
-                        // reaches its controls, and all of them go to the page area beneath.
-                        // Without a document, nothing of it can take focus.
-                        visible: root.hasDocument
-                        opacity: root.toolbarVisible ? 1 : 0
-                        clip: !root.toolbarVisible
-                        containmentMask: root.toolbarVisible ? null : noPointerMask
-                        currentPage: root.currentPage
-                        pageCount: root.pageCount
-                        zoomPercent: root.zoomPercent
-                        pagesPerView: root.pagesPerView
-                        hasPreviousPage: root.hasPreviousPage
-                        hasNextPage: root.hasNextPage
-                        onOpenFile: root.openFile()
-                        onPreviousPages: root.previousPages()
-                        onNextPages: root.nextPages()
-                        onZoomOut: root.zoomOut()
-                        onZoomIn: root.zoomIn()
-                        onFitPage: root.fitPage()
-                        onRotateClockwise: root.rotateClockwise()
-                        onCopySelection: root.copySelection()
-                        onSetPagesPerView: (count) => root.setPagesPerView(count)
-                        onPageNumberEntered: (page) => root.pageNumberEntered(page)
-                    }
-
-                    // Contains no point: the hidden toolbar's shape.
-                    Item { id: noPointerMask; width: 0; height: 0; visible: false }
-
-                    Loader {
-                        id: emptyStateLoader
-                        objectName: "emptyStateLoader"
-                        active: !root.hasDocument
-                        anchors.fill: parent
-                        sourceComponent: EmptyState {
-                            onOpenFile: root.openFile()
-                        }
-                        onActiveChanged: if (!active && root.activeFocusItem === this) root.returnFocusToKeyScope()
-                    }
+                    window: root
+                    framePlacement: [documentFrame.x, contentRow.y, mainColumn.x]
                 }
             }
 
