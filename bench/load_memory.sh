@@ -5,14 +5,8 @@
 #   bench/load_memory.sh [duration=90] [path/to/load_probe.py]
 # Needs mupdf-tools (mutool), xdotool, at-spi2-core and Debian's python3-pyatspi.
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${PAGIX_BUILD_DIR:-$ROOT/build}"
+source "$(dirname "${BASH_SOURCE[0]}")/long_document.sh"
 DURATION="${1:-90}"
 TOOL="${2:-$ROOT/../shared/tools/load_probe.py}"
-SAMPLE="${PAGIX_SAMPLE:-$ROOT/../shared/samples/tracemonkey.pdf}"
-"$ROOT/scripts/build" >/dev/null
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mutool merge -o "$work/long.pdf" $(for _ in $(seq 72); do echo "$SAMPLE"; done) 2>/dev/null
 xvfb-run -a -s "-screen 0 1400x1000x24" dbus-run-session -- /usr/bin/python3 "$TOOL" \
   "$BUILD/src/app/pagix-viewer" "$work/long.pdf" "$work/out" "$DURATION" 2>/dev/null | tail -1

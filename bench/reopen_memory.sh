@@ -6,14 +6,8 @@
 # Needs mupdf-tools (mutool), xdotool, ImageMagick (import); drawn in software at 1400x900, where
 # the dialog lists the one-page file first (its row is clicked). SHOT=path/prefix saves screenshots.
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${PAGIX_BUILD_DIR:-$ROOT/build}"
+source "$(dirname "${BASH_SOURCE[0]}")/long_document.sh"
 ROUNDS="${1:-3}"
-SAMPLE="${PAGIX_SAMPLE:-$ROOT/../shared/samples/tracemonkey.pdf}"
-"$ROOT/scripts/build" >/dev/null
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mutool merge -o "$work/long.pdf" $(for _ in $(seq 72); do echo "$SAMPLE"; done) 2>/dev/null
 mutool merge -o "$work/a1.pdf" "$SAMPLE" 1 2>/dev/null
 cat >"$work/drive.sh" <<'EOF'
 #!/usr/bin/env bash

@@ -214,27 +214,24 @@ void Controller::onOpenFile() {
   // The window keeps its own controls out of reach while the dialog is shown.
   write(WindowProperty::FileDialogVisible, true);
   QMetaObject::invokeMethod(dialog, "open");
-  make_filter_case_blind(*dialog);
+  make_filter_case_blind();
 }
 
 // Qt's in-window file dialog lists a folder through a folder model that matches the filter's
 // patterns case by case; the viewer opens "pdf" in any letter case, so the model is told to
 // match blind to case (the filter text stays as the user reads it). The dialog is modal: a
 // press beside it must not close it either.
-void Controller::make_filter_case_blind(QObject& dialog) {
+void Controller::make_filter_case_blind() {
+  // The dialog's items live in the window's overlay, beside the content item.
   QQuickItem* root = window_ ? window_->contentItem() : nullptr;
   if (root && root->parentItem()) root = root->parentItem();
-  QQuickItem* list = dialog.findChild<QQuickItem*>(QStringLiteral("fileDialogListView"));
-  if (!list && root) list = root->findChild<QQuickItem*>(QStringLiteral("fileDialogListView"));
-  if (!list) {
-    const std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* item) -> QQuickItem* {
-      if (item->objectName() == QLatin1String("fileDialogListView")) return item;
-      for (QQuickItem* child : item->childItems())
-        if (QQuickItem* hit = search(child)) return hit;
-      return nullptr;
-    };
-    if (root) list = search(root);
-  }
+  const std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* item) -> QQuickItem* {
+    if (item->objectName() == QLatin1String("fileDialogListView")) return item;
+    for (QQuickItem* child : item->childItems())
+      if (QQuickItem* hit = search(child)) return hit;
+    return nullptr;
+  };
+  QQuickItem* list = root ? search(root) : nullptr;
   if (!list) return;
   if (QObject* model = list->property("model").value<QObject*>()) model->setProperty("caseSensitive", false);
   for (QObject* item = list; item; item = item->parent()) {

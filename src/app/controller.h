@@ -74,7 +74,7 @@ class Controller final : public QObject, private WindowPort {
   void onFileDialogRejected();
 
  private:
-  void make_filter_case_blind(QObject& dialog);
+  void make_filter_case_blind();
   class SystemClock;
   class SystemClipboard;
   class ReceiverSource;

@@ -11,29 +11,19 @@ SoftShadow::SoftShadow(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAntialiasing(false);
 }
 
-void SoftShadow::setColor(const QColor& color) {
-  if (color == color_) return;
-  color_ = color;
+// Every property shapes the picture: a change makes it again on the next paint.
+template <typename T>
+void SoftShadow::assign(T& field, const T& value, void (SoftShadow::*changed)()) {
+  if (value == field) return;
+  field = value;
   stale_ = true;
-  emit colorChanged();
+  emit (this->*changed)();
   update();
 }
 
-void SoftShadow::setCornerRadius(qreal radius) {
-  if (radius == cornerRadius_) return;
-  cornerRadius_ = radius;
-  stale_ = true;
-  emit cornerRadiusChanged();
-  update();
-}
-
-void SoftShadow::setBlurRadius(qreal radius) {
-  if (radius == blurRadius_) return;
-  blurRadius_ = radius;
-  stale_ = true;
-  emit blurRadiusChanged();
-  update();
-}
+void SoftShadow::setColor(const QColor& color) { assign(color_, color, &SoftShadow::colorChanged); }
+void SoftShadow::setCornerRadius(qreal radius) { assign(cornerRadius_, radius, &SoftShadow::cornerRadiusChanged); }
+void SoftShadow::setBlurRadius(qreal radius) { assign(blurRadius_, radius, &SoftShadow::blurRadiusChanged); }
 
 qreal SoftShadow::margin() const { return std::ceil(1.5 * std::max<qreal>(0, blurRadius_)); }
 

@@ -42,6 +42,8 @@ class SoftShadow : public QQuickPaintedItem {
   void blurRadiusChanged();
 
  private:
+  template <typename T>
+  void assign(T& field, const T& value, void (SoftShadow::*changed)());
   QColor color_{Qt::black};
   qreal cornerRadius_ = 0;
   qreal blurRadius_ = 0;
