@@ -37,6 +37,10 @@ std::optional<std::string> canonical_path(const std::string& path) {
 
 bool usable_file(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_size > 0; }
 
+int64_t modified_ns(const struct stat& info) {
+  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
 std::string default_document_title() { return "PDF 문서"; }
@@ -74,7 +78,8 @@ std::string engine_error_text(unsigned long code) {
 // fits, so files beyond 4 GiB are read in full rather than cut short.
 static_assert(sizeof(unsigned long) >= sizeof(uint64_t));
 
-DocumentFile::DocumentFile(int fd, uint64_t length) : fd_(fd), length_(length) {
+DocumentFile::DocumentFile(int fd, uint64_t length, int64_t modified_ns)
+    : fd_(fd), length_(length), modified_ns_(modified_ns) {
   access_.m_FileLen = static_cast<unsigned long>(length);
   access_.m_GetBlock = &DocumentFile::read_block;
   access_.m_Param = this;
@@ -82,6 +87,11 @@ DocumentFile::DocumentFile(int fd, uint64_t length) : fd_(fd), length_(length) {
 
 DocumentFile::~DocumentFile() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+bool DocumentFile::unchanged() const {
+  struct stat now {};
+  return ::fstat(fd_, &now) == 0 && static_cast<uint64_t>(now.st_size) == length_ && modified_ns(now) == modified_ns_;
 }
 
 // The engine treats any non-zero answer as the whole block, so a short read must never
@@ -104,8 +114,26 @@ int DocumentFile::read_block(void* param, unsigned long position, unsigned char*
   return size > static_cast<unsigned long>(INT_MAX) ? INT_MAX : static_cast<int>(size);
 }
 
-OpenDocument::OpenDocument(std::unique_ptr<DocumentFile> file, DocumentHandle document)
-    : file_(std::move(file)), document_(std::move(document)) {
+OpenDocument::OpenDocument(std::unique_ptr<DocumentFile> file, DocumentHandle document, bool reloadable)
+    : file_(std::move(file)), document_(std::move(document)), reloadable_(reloadable) {
+  start_form();
+}
+
+bool OpenDocument::reload() {
+  if (!reloadable_ || !file_->unchanged()) return reloadable_ = false;
+  DocumentHandle fresh(engine_call<&pdfium::Api::FPDF_LoadCustomDocument>(file_->access(), ""));
+  if (!fresh || engine_call<&pdfium::Api::FPDF_GetPageCount>(fresh.get()) !=
+                    engine_call<&pdfium::Api::FPDF_GetPageCount>(document_.get())) {
+    return reloadable_ = false;
+  }
+  form_.reset();  // the form environment goes before its document
+  form_info_.reset();
+  document_ = std::move(fresh);
+  start_form();
+  return true;
+}
+
+void OpenDocument::start_form() {
   auto info = std::make_unique<pdfium::FPDF_FORMFILLINFO>();
   std::memset(info.get(), 0, sizeof(*info));
   info->version = 2;
@@ -153,7 +181,7 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
     return OpenNeedsPassword{};
   }
 
-  auto file = std::make_unique<DocumentFile>(fd, length);
+  auto file = std::make_unique<DocumentFile>(fd, length, modified_ns(opened));
   const char* engine_password = password ? password->c_str() : "";
   DocumentHandle document(engine_call<&pdfium::Api::FPDF_LoadCustomDocument>(file->access(), engine_password));
   unsigned long error = document ? 0 : engine_call<&pdfium::Api::FPDF_GetLastError>();
@@ -174,7 +202,9 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
     }
   }
 
-  auto open = std::make_unique<OpenDocument>(std::move(file), std::move(document));
+  // Only a document that needed no password may be loaded again later: none is kept.
+  const bool reloadable = !password || password->empty();
+  auto open = std::make_unique<OpenDocument>(std::move(file), std::move(document), reloadable);
   const int page_count = engine_call<&pdfium::Api::FPDF_GetPageCount>(open->document());
   if (page_count <= 0) return OpenRefused{MSG_NO_PAGES};
 

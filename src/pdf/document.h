@@ -37,12 +37,15 @@ std::string engine_error_text(unsigned long code);
 // The opened file and the access record handed to the engine, which points back at it.
 class DocumentFile {
  public:
-  DocumentFile(int fd, uint64_t length);
+  // `modified_ns` is the file's modification time when it was checked.
+  DocumentFile(int fd, uint64_t length, int64_t modified_ns);
   ~DocumentFile();
   DocumentFile(const DocumentFile&) = delete;
   DocumentFile& operator=(const DocumentFile&) = delete;
 
   pdfium::FPDF_FILEACCESS* access() { return &access_; }
+  // The file still has the length and modification time it had when it was opened.
+  bool unchanged() const;
 
  private:
   static int read_block(void* param, unsigned long position, unsigned char* buffer, unsigned long size);
@@ -50,11 +53,14 @@ class DocumentFile {
   pdfium::FPDF_FILEACCESS access_{};
   int fd_ = -1;
   uint64_t length_ = 0;
+  int64_t modified_ns_ = 0;
 };
 
 class OpenDocument {
  public:
-  OpenDocument(std::unique_ptr<DocumentFile> file, DocumentHandle document);
+  // `reloadable`: the document opened without a password, so it can be loaded again from its
+  // file without keeping any secret.
+  OpenDocument(std::unique_ptr<DocumentFile> file, DocumentHandle document, bool reloadable = false);
   OpenDocument(const OpenDocument&) = delete;
   OpenDocument& operator=(const OpenDocument&) = delete;
 
@@ -62,12 +68,22 @@ class OpenDocument {
   // Null when the document has no form.
   pdfium::FPDF_FORMHANDLE form() const { return form_.get(); }
 
+  bool reloadable() const { return reloadable_; }
+  // Loads the document again from the same descriptor and puts it in place of the current one,
+  // which lets go of everything the engine has parsed so far. Refused, keeping the current
+  // document, when it was not reloadable, the file changed, or the fresh load fails or differs
+  // in page count; after a refusal it is no longer reloadable.
+  bool reload();
+
  private:
+  void start_form();
+
   // Released bottom-up: form environment, its record, the document, then the file.
   std::unique_ptr<DocumentFile> file_;
   DocumentHandle document_;
   std::unique_ptr<pdfium::FPDF_FORMFILLINFO> form_info_;
   FormHandle form_;
+  bool reloadable_ = false;
 };
 
 struct OpenSucceeded {

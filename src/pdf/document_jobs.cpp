@@ -1,5 +1,7 @@
 // The job handlers that drive the bound engine: open and close, page sizes, render,
 // thumbnail and the page-by-page search. They run on the worker thread only.
+#include <malloc.h>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "pdf/document.h"
+#include "pdf/engine_memory.h"
 #include "pdf/job_handlers.h"
 #include "pdf/render.h"
 #include "pdf/search.h"
@@ -31,10 +34,22 @@ void wipe(std::string& secret) {
 
 class EngineJobHandlers final : public JobHandlers {
  public:
+  explicit EngineJobHandlers(HeapGauge heap_gauge) : heap_gauge_(heap_gauge != nullptr ? heap_gauge : heap_in_use) {}
   ~EngineJobHandlers() override { shutdown(); }
 
   bool run_job(PdfJob job, EventSink& events) override {
+    growth_.job_done();
     return std::visit([&](auto& j) { return handle(j, events); }, job);
+  }
+
+  // Between jobs the search keeps only page numbers and every page handle is closed, so the
+  // document can be swapped for a fresh load of itself.
+  void nothing_waits() override {
+    if (!document_ || !document_->reloadable() || !growth_.due(heap_gauge_())) return;
+    timeline::mark("document reloaded");
+    document_->reload();
+    malloc_trim(0);  // what the old document held goes back now, not at the next idle moment
+    growth_.reloaded(heap_gauge_());
   }
 
   bool search_runnable() const override { return search_.has_value() && document_ != nullptr; }
@@ -49,6 +64,7 @@ class EngineJobHandlers final : public JobHandlers {
     }
     const uint32_t page = search.next_page;
     const uint64_t budget = std::min(SEARCH_PAGE_HITS_MAX, SEARCH_HITS_MAX - search.hits_so_far);
+    growth_.job_done();
     auto result = search_page(*document_, page, search.query, budget);
     if (auto* message = std::get_if<std::string>(&result)) {
       events.send(event::SearchFailed{std::move(*message), search.generation, search.search_id});
@@ -82,6 +98,7 @@ class EngineJobHandlers final : public JobHandlers {
 
     if (auto* opened = std::get_if<OpenSucceeded>(&outcome)) {
       document_ = std::move(opened->document);
+      growth_.restart(heap_gauge_());
       return events.send(event::Opened{std::move(opened->title), generation_, opened->page_count,
                                        opened->first_page_width, opened->first_page_height});
     }
@@ -180,6 +197,8 @@ class EngineJobHandlers final : public JobHandlers {
     search_.reset();
   }
 
+  HeapGauge heap_gauge_;
+  EngineGrowth growth_;
   std::unique_ptr<OpenDocument> document_;
   uint64_t generation_ = 0;
   std::optional<SearchState> search_;
@@ -187,6 +206,8 @@ class EngineJobHandlers final : public JobHandlers {
 
 }  // namespace
 
-std::unique_ptr<JobHandlers> make_engine_job_handlers() { return std::make_unique<EngineJobHandlers>(); }
+std::unique_ptr<JobHandlers> make_engine_job_handlers(HeapGauge heap_gauge) {
+  return std::make_unique<EngineJobHandlers>(heap_gauge);
+}
 
 }  // namespace pagix::pdf

@@ -2,6 +2,7 @@
 // The seam between the worker loop (queueing, priorities, shutdown) and the job handlers
 // that drive the engine (open, close, page sizes, render, thumbnail, search).
 
+#include <cstdint>
 #include <memory>
 
 #include "pdf/messages.h"
@@ -25,11 +26,17 @@ class JobHandlers {
   virtual bool search_runnable() const = 0;
   // Advances the running search by one page, or ends it. Returns false as run_job does.
   virtual bool search_step(EventSink& events) = 0;
+  // No job waits (the loop is about to go idle or to take a search step): room for work that
+  // may take a few milliseconds.
+  virtual void nothing_waits() {}
   // The worker ends: close the open document and drop the search.
   virtual void shutdown() = 0;
 };
 
+// Reads the heap in use; the handlers load their document afresh when it grows too far.
+using HeapGauge = uint64_t (*)();
+
 // The handlers that drive the bound engine.
-std::unique_ptr<JobHandlers> make_engine_job_handlers();
+std::unique_ptr<JobHandlers> make_engine_job_handlers(HeapGauge heap_gauge = nullptr);
 
 }  // namespace pagix::pdf

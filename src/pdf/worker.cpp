@@ -37,6 +37,7 @@ void job_loop(JobReceiver& jobs, EventSink& sink, JobHandlers& handlers, Pending
       if (!handlers.run_job(std::move(*job), sink)) return;
       continue;
     }
+    handlers.nothing_waits();
     // One page at a time, and only while nothing else waits.
     if (handlers.search_runnable()) {
       if (!handlers.search_step(sink)) return;

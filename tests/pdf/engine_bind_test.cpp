@@ -1,7 +1,9 @@
 // Scenarios that bind an engine library. A binding lasts as long as the process, so CTest
 // runs each test of this file in a process of its own (see CMakeLists.txt).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,8 @@
 #include "fake_pdfium_control.h"
 #include "pdf/document.h"
 #include "pdf/engine.h"
+#include "pdf/engine_memory.h"
+#include "pdf/job_handlers.h"
 #include "pdf/engine_locate.h"
 #include "pdf/pdf_client.h"
 #include "pdf/worker.h"
@@ -266,5 +270,77 @@ TEST(EngineBind, RefusedPasswordIsTriedOnceMoreInItsPreparedForm) {
       EXPECT_TRUE(std::holds_alternative<OpenNeedsPassword>(outcome));
     }
     EXPECT_EQ(fake.calls("FPDF_LoadCustomDocument"), c.loads);
+  }
+}
+
+namespace {
+uint64_t g_heap = 0;
+uint64_t test_heap() { return g_heap; }
+
+struct CollectingSink final : EventSink {
+  bool send(WorkerEvent event) override {
+    events.push_back(std::move(event));
+    return true;
+  }
+  std::vector<WorkerEvent> events;
+};
+}  // namespace
+
+// The engine keeps what it parsed until its document closes; once the heap has grown past the
+// bound over a few jobs, the handlers swap in a fresh load of the same file, between jobs. A
+// document that needed a password is never loaded again (none is kept), nor is a changed file.
+TEST(EngineBind, GrownDocumentIsLoadedAfreshOnlyWithoutPasswordAndUnchanged) {
+  TempTree tree;
+  const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
+  ASSERT_EQ(bind_engine_library(library), std::nullopt);
+  const auto fake = fake_pdfium::Control::open(library);
+  const std::string file = tree.folder("docs") + "/long.pdf";
+  {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs("%PDF-1.7\n", out);
+    std::fclose(out);
+  }
+  struct Case {
+    const char* name;
+    const char* needed_password;  // what the fake engine asks for, or null
+    uint64_t growth;              // heap above the reading at open
+    int jobs;                     // renders before the loop finds nothing waiting
+    bool touch_file;              // the file's time changes after the open
+    int loads;                    // FPDF_LoadCustomDocument calls in all
+  };
+  const Case cases[] = {
+      {"grown past the bound", nullptr, ENGINE_GROWTH_BOUND + 1, 4, false, 2},
+      {"grown to the bound", nullptr, ENGINE_GROWTH_BOUND, 4, false, 1},
+      {"grown, too few jobs yet", nullptr, ENGINE_GROWTH_BOUND * 4, 2, false, 1},
+      {"opened with a password", "secret", ENGINE_GROWTH_BOUND * 4, 8, false, 1},
+      {"file changed since the open", nullptr, ENGINE_GROWTH_BOUND * 4, 8, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.reset();
+    if (c.needed_password != nullptr) fake.set_password(c.needed_password);
+    std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers(test_heap);
+    CollectingSink sink;
+    g_heap = 100u << 20;
+    const std::optional<std::string> password =
+        c.needed_password ? std::optional<std::string>(c.needed_password) : std::nullopt;
+    ASSERT_TRUE(handlers->run_job(job::Open{file, password, 1}, sink));
+    ASSERT_TRUE(std::holds_alternative<event::Opened>(sink.events.front()));
+    if (c.touch_file) {
+      const struct timespec later[2] = {{0, UTIME_OMIT}, {1, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+    }
+    g_heap += c.growth;
+    for (int i = 0; i < c.jobs; ++i) ASSERT_TRUE(handlers->run_job(job::RenderPage{1, 1, 0, 64, 0}, sink));
+    handlers->nothing_waits();
+    handlers->nothing_waits();  // a second look finds nothing more to do
+    EXPECT_EQ(fake.calls("FPDF_LoadCustomDocument"), c.loads);
+    EXPECT_EQ(fake.calls("FPDF_CloseDocument"), c.loads - 1);  // the grown document went, the fresh one stays
+    // The document in place still renders.
+    sink.events.clear();
+    ASSERT_TRUE(handlers->run_job(job::RenderPage{1, 2, 0, 64, 0}, sink));
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<event::PageImage>(sink.events.front())) << describe_event(sink.events.front());
   }
 }

@@ -116,7 +116,7 @@ TEST(WorkerLoop, ShutdownBehindPendingJobsEndsWithoutRunningThem) {
 TEST(WorkerLoop, PendingJobsRunBeforeTheNextSearchPage) {
   ScriptedWorker worker;
   worker.script->search_pages = 4;
-  worker.script->hold_at = 2;  // inside the second page
+  worker.script->hold_at = 4;  // inside the second page
   PdfClient client = worker.start();
   ASSERT_TRUE(client.try_send(job::Search{"word", 1, 3}).sent());
   worker.script->wait_holding();
@@ -131,9 +131,10 @@ TEST(WorkerLoop, PendingJobsRunBeforeTheNextSearchPage) {
     events.push_back(event_text(*event));
     if (events.back().find("finished=1") != std::string::npos) break;
   }
-  EXPECT_EQ(worker.script->snapshot(),
-            (std::vector<std::string>{describe_job(job::Search{"word", 1, 3}), "step", "step",
-                                      describe_job(render(6)), "step", "step"}));
+  // The handlers hear "nothing waits" before each page, and never while a job waits.
+  EXPECT_EQ(worker.script->snapshot(), (std::vector<std::string>{describe_job(job::Search{"word", 1, 3}), "nothing waits", "step",
+                                           "nothing waits", "step", describe_job(render(6)), "nothing waits",
+                                           "step", "nothing waits", "step"}));
 }
 
 TEST(WorkerLoop, AFaultInAHandlerEndsTheWorkerAlone) {

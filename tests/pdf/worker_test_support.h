@@ -93,6 +93,10 @@ class ScriptedHandlers final : public JobHandlers {
     --search_left_;
     return events.send(event::SearchHits{{}, search_generation_, 0, search_left_ == 0});
   }
+  // Recorded only where a search step follows; the idle ones come at racy moments.
+  void nothing_waits() override {
+    if (search_runnable()) record("nothing waits");
+  }
   void shutdown() override {
     std::lock_guard<std::mutex> guard(script_->mutex);
     ++script_->shutdowns;

@@ -13,6 +13,7 @@
 
 #include "pdf/document.h"
 #include "pdf/engine.h"
+#include "pdf/engine_memory.h"
 #include "pdf/job_handlers.h"
 #include "pdf/render.h"
 #include "pdf/search.h"
@@ -238,7 +239,7 @@ TEST_F(DocumentJobs, BlockReadDeliversWholeBlocksOrFails) {
   docs::write_file(path, "0123456789");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  DocumentFile file(fd, 10);
+  DocumentFile file(fd, 10, 0);
   auto* access = file.access();
   EXPECT_EQ(access->m_FileLen, 10u);
   const auto read = [&](unsigned long position, unsigned long size, std::string* out = nullptr) {
@@ -767,6 +768,63 @@ TEST_F(DocumentJobs, LostHitsEndTheWorkerLostFinishedBatchDoesNot) {
   handlers->run_job(job::Search{"nowhere", 1, 2}, sink);
   for (int i = 0; i < 10 && handlers->search_runnable(); ++i) EXPECT_TRUE(handlers->search_step(sink));
   EXPECT_FALSE(handlers->search_runnable());
+}
+
+// ---- a fresh load of a grown document ---------------------------------------------------
+
+TEST_F(DocumentJobs, FreshLoadOfTheSameFileDrawsTheSamePages) {
+  const std::string copy = in_dir("reload.pdf");
+  fs::copy_file(in_dir("sample.pdf"), copy, fs::copy_options::overwrite_existing);
+  OpenOutcome outcome = open_document(copy, std::nullopt);
+  ASSERT_TRUE(std::holds_alternative<OpenSucceeded>(outcome));
+  OpenDocument& document = *std::get<OpenSucceeded>(outcome).document;
+  const auto draw = [&document] { return std::get<RenderedPage>(render_page(document, 0, 300, 90, true)); };
+  const RenderedPage before = draw();
+  EXPECT_TRUE(document.reloadable());
+  const pagix::pdfium::FPDF_DOCUMENT grown = document.document();
+  ASSERT_TRUE(document.reload());
+  EXPECT_NE(document.document(), grown);
+  const RenderedPage after = draw();
+  EXPECT_TRUE(after.pixels == before.pixels);
+  EXPECT_EQ(after.chars.size(), before.chars.size());
+
+  // Bytes added to the file: no fresh load; the document in place goes on drawing.
+  docs::write_file(copy, docs::read_file(copy) + "\n%%EOF\n");
+  EXPECT_FALSE(document.reload());
+  EXPECT_FALSE(document.reloadable());
+  EXPECT_TRUE(draw().pixels == before.pixels);
+
+  // Opened with a password, which is not kept: never loaded again.
+  OpenOutcome locked = open_document(in_dir("locked.pdf"), std::string("secret"));
+  ASSERT_TRUE(std::holds_alternative<OpenSucceeded>(locked));
+  EXPECT_FALSE(std::get<OpenSucceeded>(locked).document->reloadable());
+  EXPECT_FALSE(std::get<OpenSucceeded>(locked).document->reload());
+}
+
+uint64_t g_heap = 0;
+uint64_t test_heap() { return g_heap; }
+
+// A search keeps only page numbers between its steps, so the document may be loaded afresh
+// between two of them: every hit still comes, once, in page order.
+TEST_F(DocumentJobs, SearchGoesOnAcrossAFreshLoad) {
+  handlers = make_engine_job_handlers(test_heap);
+  g_heap = 10u << 20;
+  open_ok(in_dir("sample.pdf"), 1);
+  ASSERT_TRUE(handlers->run_job(job::Search{"a", 1, 4}, sink));
+  ASSERT_TRUE(handlers->search_step(sink));  // page 0
+  std::vector<WorkerEvent> events = sink.take();
+  g_heap += ENGINE_GROWTH_BOUND * 2;
+  for (int i = 0; i < 4; ++i) render(1, 64, 0);
+  handlers->nothing_waits();
+  g_heap = 10u << 20;
+  for (WorkerEvent& e : finish_search()) events.push_back(std::move(e));
+  const auto got = batches(events, 4);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].pages, (std::vector<uint32_t>{0}));
+  EXPECT_EQ(got[1].pages, (std::vector<uint32_t>{1, 1}));
+  EXPECT_EQ(got[2].pages, (std::vector<uint32_t>{3, 3, 3}));
+  EXPECT_TRUE(got[3].finished);
+  EXPECT_EQ(render(0, 300, 0).width, 300u);
 }
 
 TEST(SearchFrame, LongerSideIs8192) {
