@@ -7,7 +7,8 @@ Each run starts a fresh Xvfb (1400x1000x24), launches the viewer with software r
 prints, in ms from the launch: main entered, the application object, QML loaded, the first
 frame, Opened, page sizes, first render sent, render start/done on the worker, image received
 and the frame that shows it. With --pgdn N it then sends N x Page_Down at 30 ms (xdotool) and
-prints the chain from the last key to the frame that shows its page. Medians over the runs."""
+prints the chain from the last key to the frame that shows its page, and to the frame that shows
+the last thumbnail that arrived after it. Medians over the runs."""
 import argparse, os, shutil, signal, statistics, subprocess, sys, tempfile, time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -87,12 +88,22 @@ def one_run():
                 last = keys[-1][0]
                 row["pgdn keys"] = len(keys)
                 chain = {}
+                # Each step after the one before it, so that an answer to an earlier key is skipped.
+                step = last
                 for name in ["page sizes", "render sent", "render start", "render done", "image received"]:
-                    m = first_after(marks, name, last)
-                    if m: chain[name] = m
+                    m = first_after(marks, name, step)
+                    if m:
+                        chain[name] = m
+                        step = m[0]
                 if "image received" in chain:
                     shown = first_after(marks, "frame", chain["image received"][0])
                     if shown: chain["page frame"] = shown
+                # The thumbnail panel fills in after the page, one thumbnail per poll.
+                thumbs = [m for m in marks if m[1] == "thumbnail received" and m[0] >= last]
+                if thumbs:
+                    row["thumbnails"] = len(thumbs)
+                    shown = first_after(marks, "frame", thumbs[-1][0])
+                    if shown: chain["last thumbnail frame"] = shown
                 for name, m in chain.items():
                     row["key→" + name] = (m[0] - last) * 1000
     finally:

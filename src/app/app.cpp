@@ -539,8 +539,9 @@ void App::on_event(WindowPort& w, pdf::event::PasswordRequired&) {
 }
 
 void App::on_event(WindowPort& w, pdf::event::PageSizes& e) {
-  timeline::mark("page sizes");
   if (!awaited_page_sizes_ || *awaited_page_sizes_ != e.request_id || e.request_id != layout_epoch_) return;
+  // Only the answer that is laid out: an older one is no step towards the page shown.
+  timeline::mark("page sizes");
   awaited_page_sizes_.reset();
   page_size_job_.reset();
   const SpreadRange spread = current_spread();
@@ -592,6 +593,7 @@ void App::on_event(WindowPort& w, pdf::event::PageImage& e) {
 }
 
 void App::on_event(WindowPort& w, pdf::event::Thumbnail& e) {
+  timeline::mark("thumbnail received");
   const auto page = event_page(e.page);
   if (!page) return;
   if (thumbnail_in_flight_ == *page) thumbnail_in_flight_.reset();

@@ -68,6 +68,11 @@ std::optional<std::string> run_app(int& argc, char** argv, const std::optional<s
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Drawing in software needs no OpenGL driver in the process at all.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // Qt holds every window update back 5 ms to gather more changes into it. The software scene
+    // graph draws on the UI thread with no vsync to pace it, and a page that has arrived should
+    // be drawn now: the update runs on the next pass of the event loop, which still gathers the
+    // changes of one pass into one frame.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
   }
   QGuiApplication application(argc, argv);
   timeline::mark("application");
