@@ -19,6 +19,10 @@ namespace pagix::app {
 
 namespace {
 
+// Long enough that paging held down pays for one collection every half second, short enough
+// that the buffers of pages gone from view go back soon.
+constexpr int IMAGE_GARBAGE_DELAY_MS = 500;
+
 // The name of each property in the window's contract. They are checked against the window
 // once, at start-up, so a wrong one cannot ship.
 const char* name_of(WindowProperty property) {
@@ -105,6 +109,14 @@ Controller::Controller(QQmlEngine& engine, QQuickWindow& window, std::unique_ptr
       events_(std::make_unique<ReceiverSource>(std::move(events))),
       poll_timer_(std::make_unique<QTimer>()) {
   check_window_properties(window);
+  garbage_timer_.setSingleShot(true);
+  garbage_timer_.setInterval(IMAGE_GARBAGE_DELAY_MS);
+  QObject::connect(&garbage_timer_, &QTimer::timeout, this, [this] { engine_.collectGarbage(); });
+  const auto collect_later = [this] {
+    if (!garbage_timer_.isActive()) garbage_timer_.start();
+  };
+  pages_model_.set_image_dropped(collect_later);
+  thumbnails_model_.set_image_dropped(collect_later);
   write(WindowProperty::AppVersion, QString::fromLatin1(APP_VERSION));
   write(WindowProperty::Pages, QVariant::fromValue(static_cast<QObject*>(&pages_model_)));
   write(WindowProperty::Thumbnails, QVariant::fromValue(static_cast<QObject*>(&thumbnails_model_)));

@@ -113,6 +113,9 @@ class Controller final : public QObject, private WindowPort {
   std::unique_ptr<App> app_;
   std::unique_ptr<ReceiverSource> events_;
   std::unique_ptr<QTimer> poll_timer_;
+  // Collects QML's garbage a while after page images have left the models (see
+  // ImageRowModel::set_image_dropped): at most once per interval, never on every page.
+  QTimer garbage_timer_;
   QPointer<QObject> file_dialog_;
 };
 

@@ -4,6 +4,8 @@
 
 #include <QAbstractListModel>
 #include <QImage>
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "app/app.h"
@@ -26,10 +28,15 @@ class ImageRowModel : public QAbstractListModel, public RowModel<Row> {
   std::size_t size() const override { return items_.size(); }
   Row row(std::size_t index) const override { return items_.at(index).row; }
 
+  // Runs after an image has left the model. QML keeps the copies its bindings read until its
+  // next garbage collection, and each holds a page's whole buffer.
+  void set_image_dropped(std::function<void()> callback) { image_dropped_ = std::move(callback); }
+
   void set_row(std::size_t index, Row row) override {
     if (index >= items_.size()) return;
     Item& item = items_[index];
     QList<int> roles;
+    const bool dropped = row.image != item.row.image && item.row.image != nullptr;
     if (row.image != item.row.image) {
       item.image = image_from_rgba(row.image);
       roles << image_role();
@@ -39,9 +46,11 @@ class ImageRowModel : public QAbstractListModel, public RowModel<Row> {
     if (roles.isEmpty()) return;
     const QModelIndex changed = createIndex(static_cast<int>(index), 0);
     emit dataChanged(changed, changed, roles);
+    if (dropped && image_dropped_) image_dropped_();
   }
 
   void reset(std::vector<Row> rows) override {
+    const bool dropped = std::any_of(items_.begin(), items_.end(), [](const Item& i) { return i.row.image != nullptr; });
     beginResetModel();
     items_.clear();
     items_.reserve(rows.size());
@@ -50,6 +59,7 @@ class ImageRowModel : public QAbstractListModel, public RowModel<Row> {
       items_.push_back({std::move(row), std::move(image)});
     }
     endResetModel();
+    if (dropped && image_dropped_) image_dropped_();
   }
 
  protected:
@@ -67,6 +77,7 @@ class ImageRowModel : public QAbstractListModel, public RowModel<Row> {
 
  private:
   std::vector<Item> items_;
+  std::function<void()> image_dropped_;
 };
 
 class QtPagesModel final : public ImageRowModel<PageRow> {

@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <functional>
 
 #include "app/qt_models.h"
 
@@ -61,6 +62,46 @@ class QtModelsTest : public QObject {
     QCOMPARE(roles_of(changed, 1), QList<int>{QtPagesModel::ImageRole});
     QCOMPARE(model.data(index, QtPagesModel::ImageRole).value<QImage>().width(), 4);
     QCOMPARE(reset.count(), 1);
+  }
+
+  // The model says when an image has left it, so that copies QML still holds can be collected;
+  // a row that merely gains its first image lets nothing go.
+  void droppedImagesAreAnnounced() {
+    struct Case {
+      const char* name;
+      std::function<void(QtPagesModel&)> change;
+      int announced;
+    };
+    const SharedPage first = page_of(2, 2, 1);
+    PageRow shown;
+    shown.image = first;
+    PageRow empty;
+    PageRow sharper;
+    sharper.image = page_of(4, 4, 2);
+    const Case cases[] = {
+        {"reset of rows with an image", [&](QtPagesModel& m) { m.reset({empty}); }, 1},
+        {"image replaced", [&](QtPagesModel& m) { m.set_row(0, sharper); }, 1},
+        {"image taken away", [&](QtPagesModel& m) { m.set_row(0, empty); }, 1},
+        {"same image, other highlights", [&](QtPagesModel& m) {
+           PageRow lit = shown;
+           lit.highlights = {{0.1f, 0.1f, 0.2f, 0.2f, false}};
+           m.set_row(0, lit);
+         }, 0},
+    };
+    for (const Case& c : cases) {
+      QtPagesModel model;
+      int announced = 0;
+      model.reset({shown});
+      model.set_image_dropped([&announced] { ++announced; });
+      c.change(model);
+      QVERIFY2(announced == c.announced, c.name);
+    }
+    QtPagesModel model;
+    int announced = 0;
+    model.set_image_dropped([&announced] { ++announced; });
+    model.reset({empty});
+    model.set_row(0, shown);  // the first image of a row
+    QCOMPARE(announced, 0);
   }
 
   void theImageKeepsTheBufferAlive() {

@@ -111,6 +111,31 @@ class ViewerTest : public QObject {
       QVERIFY(highlight.toMap().value("active").toBool());
   }
 
+  // Opening another document lets go of the first one's page buffers, although the page items
+  // that showed them held them and QML kept copies of what it read.
+  void buffersOfTheDocumentLeftBehindAreGivenBack() {
+    const QString other = path("other.pdf");
+    QVERIFY(QFile::copy(sample, other));
+    auto viewer = start(sample.toStdString());
+    QQuickWindow& window = viewer->window();
+    window.show();
+    QAbstractItemModel* pages = model(*viewer, "pages");
+    QAbstractItemModel* thumbnails = model(*viewer, "thumbnails");
+    QTRY_VERIFY_WITH_TIMEOUT(!role(pages, 0, "image").value<QImage>().isNull(), WAIT_MS);
+    for (int row = 0; row < 4; ++row)
+      QTRY_VERIFY_WITH_TIMEOUT(!role(thumbnails, row, "image").value<QImage>().isNull(), WAIT_MS);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::vector<std::weak_ptr<const pagix::pdf::RenderedPage>> left;
+    for (const auto& [page, image] : viewer->controller().app().spread_images()) left.push_back(image);
+    QCOMPARE(left.size(), 1u);
+    QTRY_COMPARE_WITH_TIMEOUT(window.property("busy").toBool(), false, WAIT_MS);
+
+    open(*viewer, other);
+    QTRY_COMPARE_WITH_TIMEOUT(window.title(), QStringLiteral("other.pdf — Pagix Viewer"), WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!role(pages, 0, "image").value<QImage>().isNull(), WAIT_MS);
+    for (const auto& page : left) QTRY_VERIFY_WITH_TIMEOUT(page.expired(), 5000);
+  }
+
   // Every setter of the window port, and the window property it must change. The rows run
   // in order on one window; each sets a value the property does not hold yet.
   void everyWindowPortSetterChangesItsWindowProperty() {
