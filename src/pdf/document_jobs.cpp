@@ -1,7 +1,5 @@
 // The job handlers that drive the bound engine: open and close, page sizes, render,
 // thumbnail and the page-by-page search. They run on the worker thread only.
-#include <malloc.h>
-
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -48,7 +46,6 @@ class EngineJobHandlers final : public JobHandlers {
     if (!document_ || !document_->reloadable() || !growth_.due(heap_gauge_())) return;
     timeline::mark("document reloaded");
     document_->reload();
-    malloc_trim(0);  // what the old document held goes back now, not at the next idle moment
     growth_.reloaded(heap_gauge_());
   }
 
