@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Start-up and paging timeline of the viewer, from its own marks (PAGIX_TIMELINE=1).
 
-  bench/timeline.py [--viewer build/src/app/pagix-viewer] [--runs 3] [--pgdn 50] FILE.pdf
+  bench/timeline.py [--viewer build/src/app/pagix-viewer] [--runs 3] [--pgdn 50] [--raw] FILE.pdf
 
 Each run starts a fresh Xvfb (1400x1000x24), launches the viewer with software rendering and
 prints, in ms from the launch: main entered, the application object, QML loaded, the first
-frame, Opened, page sizes, first render sent, render start/done on the worker, image received
-and the frame that shows it. With --pgdn N it then sends N x Page_Down at 30 ms (xdotool) and
-prints the chain from the last key to the frame that shows its page, and to the frame that shows
-the last thumbnail that arrived after it. Medians over the runs."""
+frame, Opened, its layout, page sizes, the last layout before the first render (when there is
+another), first render sent, render start/done on the worker, image received and the frame that
+shows it. --raw also prints every mark of each run. With --pgdn N it then sends N x Page_Down at
+30 ms (xdotool) and prints the chain from the last key to the frame that shows its page, and to
+the frame that shows the last thumbnail that arrived after it. Medians over the runs."""
 import argparse, os, shutil, signal, statistics, subprocess, sys, tempfile, time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -17,6 +18,7 @@ ap.add_argument("file")
 ap.add_argument("--viewer", default=os.path.join(ROOT, "build/src/app/pagix-viewer"))
 ap.add_argument("--runs", type=int, default=3)
 ap.add_argument("--pgdn", type=int, default=0)
+ap.add_argument("--raw", action="store_true", help="also print every mark of each run, in order")
 args = ap.parse_args()
 
 
@@ -65,10 +67,18 @@ def one_run():
         time.sleep(0.5)
         err.seek(0)
         marks = marks_of(err.readlines())
-        for name in ["main", "application", "qml loaded", "frame", "opened", "page sizes", "render sent",
+        if args.raw:
+            print("run:", "  ".join(f"{(t - launch) * 1000:.0f} {name}" for t, name in marks))
+        for name in ["main", "application", "qml loaded", "frame", "opened", "layout", "page sizes", "render sent",
                      "render start", "render done", "image received"]:
             m = first_after(marks, name, 0)
             if m: row[name] = (m[0] - launch) * 1000
+        # A layout after the first one (the viewport's report once the document is shown)
+        # starts the render's delay again.
+        sent = first_after(marks, "render sent", 0)
+        if sent:
+            layouts = [m for m in marks if m[1] == "layout" and m[0] <= sent[0]]
+            if len(layouts) > 1: row["last layout"] = (layouts[-1][0] - launch) * 1000
         image = first_after(marks, "image received", 0)
         if image:
             shown = first_after(marks, "frame", image[0])
@@ -121,6 +131,8 @@ for r in rows:
     for k in r:
         if k not in names: names.append(k)
 print(f"{os.path.basename(args.file)}: ms from launch (key→: ms from the last Page_Down), median of {len(rows)}")
+# In the order they happen (medians), the chain after the last key last.
+names.sort(key=lambda k: (k.startswith("key→"), statistics.median([r[k] for r in rows if k in r])))
 for k in names:
     vals = [r[k] for r in rows if k in r]
     print(f"  {k:22s} {statistics.median(vals):8.1f}   [{min(vals):.1f}-{max(vals):.1f}]")

@@ -392,6 +392,7 @@ void App::refresh_visible_pages(WindowPort& w) {
 }
 
 void App::update_layout(WindowPort& w) {
+  timeline::mark("layout");
   const SpreadRange spread = current_spread();
   std::vector<pdf::PageSize> sizes;
   for (uint32_t p = spread.first; p < spread.end; ++p) {

@@ -1,6 +1,7 @@
 #include "app/controller.h"
 
 #include "app/saslprep.h"
+#include "pdf/timeline.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -309,6 +310,7 @@ void Controller::onSelectionDrag(int page, double x, double y) {
   if (window_) app_->selection_drag(*this, page, x, y);
 }
 void Controller::onViewportResized(double width, double height) {
+  timeline::mark("viewport");
   if (window_) app_->viewport_resized(*this, width, height);
 }
 void Controller::onPoll() {

@@ -35,7 +35,9 @@ std::variant<std::unique_ptr<Viewer>, std::string> Viewer::create(const std::opt
                    [&errors](const QList<QQmlError>& warnings) {
                      for (const QQmlError& warning : warnings) errors << warning.toString();
                    });
-  viewer->engine_->loadData("import Pagix\nMainWindow { visible: false }");
+  // The window's own file, compiled ahead of time like the rest of the module; a window
+  // starts hidden. (Inline QML would be parsed and compiled at every start.)
+  viewer->engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Pagix/main_window/MainWindow.qml")));
   timeline::mark("qml loaded");
   const QList<QObject*> roots = viewer->engine_->rootObjects();
   viewer->window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());

@@ -44,6 +44,27 @@ UiTestCase {
         verify(!win.toolbarHideTimerRunning)
     }
 
+    // The toolbar's shadow is made only once the bar shows: not at start, not by an open
+    // that leaves the bar hidden; it stays once made.
+    function test_shadow_made_when_the_toolbar_first_shows() {
+        var win = showWindow(windowComponent)
+        pointAway(win)
+        verify(find(win.contentItem, "toolbarShadow") === null)
+        win.hasDocument = true
+        verify(!win.toolbarVisible)
+        verify(find(win.contentItem, "toolbarShadow") === null)
+        pointNear(win)
+        verify(win.toolbarVisible)
+        var shadow = find(win.contentItem, "toolbarShadow")
+        verify(shadow !== null)
+        var toolbar = find(win.contentItem, "documentToolbar")
+        compare([shadow.x, shadow.y, shadow.width, shadow.height],
+                [-shadow.margin, 5 - shadow.margin, toolbar.width + 2 * shadow.margin, toolbar.height + 2 * shadow.margin])
+        pointAway(win)
+        tryCompare(win, "toolbarVisible", false, 3000)
+        verify(find(win.contentItem, "toolbarShadow") === shadow)
+    }
+
     // The reset of an open hides the toolbar; a pointer already resting in the zone
     // sends no new event, so the open itself reveals it.
     function test_an_open_with_the_pointer_resting_in_the_zone_reveals_data() {

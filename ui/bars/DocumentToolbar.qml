@@ -66,14 +66,26 @@ Item {
         openButton.takeFocus()
     }
 
-    // Drop shadow of the body: 5 px down, blur 18 px, the same in both themes.
-    SoftShadow {
-        objectName: "toolbarShadow"
-        x: -margin; y: 5 - margin
-        width: root.width + 2 * margin; height: root.height + 2 * margin
-        cornerRadius: 28
-        blurRadius: 18
-        color: Theme.toolbarShadow
+    // True from the first time the bar can be seen: shown, not faded out to nothing.
+    property bool shownOnce: false
+    readonly property bool showing: visible && opacity > 0
+    onShowingChanged: if (showing) shownOnce = true
+    Component.onCompleted: if (showing) shownOnce = true
+
+    // Drop shadow of the body: 5 px down, blur 18 px, the same in both themes. Made when the
+    // bar first shows: the blurred picture costs a few milliseconds and a texture of the bar's
+    // size, which a bar that stays hidden after an open has no use for.
+    Loader {
+        objectName: "toolbarShadowLoader"
+        active: root.shownOnce
+        sourceComponent: SoftShadow {
+            objectName: "toolbarShadow"
+            x: -margin; y: 5 - margin
+            width: root.width + 2 * margin; height: root.height + 2 * margin
+            cornerRadius: 28
+            blurRadius: 18
+            color: Theme.toolbarShadow
+        }
     }
 
     Rectangle {

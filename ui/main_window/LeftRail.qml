@@ -25,14 +25,14 @@ Item {
         objectName: "logoBox"
         x: 0; y: 0; width: 40; height: 40
         color: Theme.noFill
-        // The mark at the left of the logo picture (2130 x 2000 of 4947 x 2000),
-        // decoded at twice its drawn size so no full-size copy is kept.
+        // The mark at the left of the logo picture (2130 x 2000 of artwork/logo.png's
+        // 4947 x 2000), shipped at twice its drawn size: a PNG cannot be decoded scaled, so
+        // the full picture would be decoded (40 MB) and scaled down at every start.
         Image {
             objectName: "logoImage"
             x: 2; y: 2; width: 36; height: 36
-            source: "qrc:/qt/qml/Pagix/icons/logo.png"
+            source: "qrc:/qt/qml/Pagix/icons/logo-mark.png"
             sourceSize.height: 72
-            sourceClipRect: Qt.rect(0, 0, 2130 * 72 / 2000, 72)
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             Accessible.ignored: true

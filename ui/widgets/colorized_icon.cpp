@@ -46,8 +46,18 @@ QString IconDocuments::localName(const QUrl& source) {
 
 qreal IconDocuments::naturalWidth(const QUrl& source) const {
   const QString name = localName(source);
-  if (name.isEmpty() || !QFileInfo(name).isFile()) return 0;
-  QSvgRenderer renderer;
-  if (!renderer.load(name)) return 0;
-  return renderer.defaultSize().width();
+  // Every button asks, and again for each icon it shows: the resources never change, so
+  // each of their documents is read once rather than at every ask.
+  const bool resource = name.startsWith(QLatin1Char(':'));
+  if (resource) {
+    const auto known = resourceWidths_.constFind(name);
+    if (known != resourceWidths_.constEnd()) return *known;
+  }
+  qreal width = 0;
+  if (!name.isEmpty() && QFileInfo(name).isFile()) {
+    QSvgRenderer renderer;
+    if (renderer.load(name)) width = renderer.defaultSize().width();
+  }
+  if (resource) resourceWidths_.insert(name, width);
+  return width;
 }

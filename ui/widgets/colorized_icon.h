@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QObject>
 #include <QQuickPaintedItem>
 #include <QSvgRenderer>
@@ -50,4 +51,7 @@ class IconDocuments : public QObject {
 
   // The file name QSvgRenderer can open for a QML url (qrc: and file: urls).
   static QString localName(const QUrl& source);
+
+ private:
+  mutable QHash<QString, qreal> resourceWidths_;
 };
