@@ -41,6 +41,16 @@ struct TempTree {
     fs::copy_file(source_file, root / relative);
     return (root / relative).string();
   }
+  // A file the fake engine opens (it reads nothing); empty when it cannot be written.
+  std::string stub_pdf(const std::string& relative) const {
+    fs::create_directories((root / relative).parent_path());
+    const std::string path = (root / relative).string();
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return {};
+    std::fputs("%PDF-1.7\n", out);
+    std::fclose(out);
+    return path;
+  }
   std::string folder(const std::string& relative) const {
     fs::create_directories(root / relative);
     return (root / relative).string();
@@ -237,13 +247,8 @@ TEST(EngineBind, RefusedPasswordIsTriedOnceMoreInItsPreparedForm) {
   const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
   ASSERT_EQ(bind_engine_library(library), std::nullopt);
   const auto fake = fake_pdfium::Control::open(library);
-  const std::string file = tree.folder("docs") + "/locked.pdf";
-  {
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fputs("%PDF-1.7\n", out);
-    std::fclose(out);
-  }
+  const std::string file = tree.stub_pdf("docs/locked.pdf");
+  ASSERT_FALSE(file.empty());
   using Password = std::optional<std::string>;
   struct Case {
     const char* name;
@@ -294,13 +299,8 @@ TEST(EngineBind, GrownDocumentIsLoadedAfreshOnlyWithoutPasswordAndUnchanged) {
   const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
   ASSERT_EQ(bind_engine_library(library), std::nullopt);
   const auto fake = fake_pdfium::Control::open(library);
-  const std::string file = tree.folder("docs") + "/long.pdf";
-  {
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fputs("%PDF-1.7\n", out);
-    std::fclose(out);
-  }
+  const std::string file = tree.stub_pdf("docs/long.pdf");
+  ASSERT_FALSE(file.empty());
   struct Case {
     const char* name;
     const char* needed_password;  // what the fake engine asks for, or null
