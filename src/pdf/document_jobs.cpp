@@ -43,7 +43,7 @@ class EngineJobHandlers final : public JobHandlers {
   // Between jobs the search keeps only page numbers and every page handle is closed, so the
   // document can be swapped for a fresh load of itself.
   void nothing_waits() override {
-    if (!document_ || !document_->reloadable() || !growth_.due(heap_gauge_())) return;
+    if (!document_ || !document_->reloadable() || !growth_.due(heap_gauge_(), !search_runnable())) return;
     timeline::mark("document reloaded");
     document_->reload();
     growth_.reloaded(heap_gauge_());

@@ -310,8 +310,9 @@ TEST(EngineBind, GrownDocumentIsLoadedAfreshOnlyWithoutPasswordAndUnchanged) {
     int loads;                    // FPDF_LoadCustomDocument calls in all
   };
   const Case cases[] = {
-      {"grown past the bound", nullptr, ENGINE_GROWTH_BOUND + 1, 4, false, 2},
-      {"grown to the bound", nullptr, ENGINE_GROWTH_BOUND, 4, false, 1},
+      // Nothing else runs: the idle share of the bound applies.
+      {"grown past the idle bound", nullptr, ENGINE_GROWTH_BOUND / 4 + 1, 4, false, 2},
+      {"grown to the idle bound", nullptr, ENGINE_GROWTH_BOUND / 4, 4, false, 1},
       {"grown, too few jobs yet", nullptr, ENGINE_GROWTH_BOUND * 4, 2, false, 1},
       {"opened with a password", "secret", ENGINE_GROWTH_BOUND * 4, 8, false, 1},
       {"file changed since the open", nullptr, ENGINE_GROWTH_BOUND * 4, 8, true, 1},

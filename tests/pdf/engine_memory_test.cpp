@@ -12,6 +12,7 @@ TEST(EngineGrowth, DueOnlyPastTheBoundAboveTheLowestReadingAfterEnoughJobs) {
   struct Step {
     uint64_t reading;
     bool due;
+    bool idle = false;
   };
   struct Case {
     const char* name;
@@ -25,13 +26,14 @@ TEST(EngineGrowth, DueOnlyPastTheBoundAboveTheLowestReadingAfterEnoughJobs) {
       {"past the bound, too few jobs", 1, {{150, false}}},
       {"the UI let go of memory: counted from the new low", 2, {{60, false}, {71, true}}},
       {"a dip and back is no growth", 2, {{95, false}, {100, false}, {105, false}}},
+      {"idle: a quarter of the bound", 2, {{102, false, true}, {103, true, true}, {103, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EngineGrowth growth(10, 2);
     growth.restart(100);
     for (uint32_t i = 0; i < c.jobs; ++i) growth.job_done();
-    for (const Step& step : c.steps) EXPECT_EQ(growth.due(step.reading), step.due) << step.reading;
+    for (const Step& step : c.steps) EXPECT_EQ(growth.due(step.reading, step.idle), step.due) << step.reading;
   }
   EngineGrowth growth(10, 2);
   growth.restart(100);
@@ -47,7 +49,8 @@ TEST(EngineGrowth, DueOnlyPastTheBoundAboveTheLowestReadingAfterEnoughJobs) {
 }
 
 // A fresh load that is due again soon freed too little: the bound doubles, to its ceiling; a
-// load after many jobs keeps it; a new document starts from the first bound.
+// load after some jobs keeps it, one after many halves it, down to the first bound; a new
+// document starts from the first bound.
 TEST(EngineGrowth, BoundDoublesWhenFreshLoadsComeTooSoon) {
   EngineGrowth growth(10, 2);
   growth.restart(100);
@@ -65,6 +68,16 @@ TEST(EngineGrowth, BoundDoublesWhenFreshLoadsComeTooSoon) {
   EXPECT_EQ(growth.bound(), 20u);
   for (int i = 0; i < 40; ++i) growth.reloaded(100);
   EXPECT_EQ(growth.bound(), ENGINE_GROWTH_BOUND_MAX);
+  jobs(ENGINE_GROWTH_LATE_JOBS);
+  growth.reloaded(100);
+  EXPECT_EQ(growth.bound(), ENGINE_GROWTH_BOUND_MAX / 2);
+  for (int i = 0; i < 40; ++i) {
+    jobs(ENGINE_GROWTH_LATE_JOBS);
+    growth.reloaded(100);
+  }
+  EXPECT_EQ(growth.bound(), 10u);
+  jobs(2);
+  growth.reloaded(100);
   growth.restart(100);
   EXPECT_EQ(growth.bound(), 10u);
 }
