@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace pagix::pdf {
@@ -38,6 +39,17 @@ struct PixelAllocator {
     } else {
       unmap_pixel_memory(p, bytes);
     }
+  }
+  // A resize leaves the new pixels as they come: the engine fills every one of them before
+  // anyone reads it, and zeroing megabytes first cost a tenth of a render. Given values still
+  // go in as given.
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
   template <class U>
   bool operator==(const PixelAllocator<U>&) const noexcept {
