@@ -4,12 +4,8 @@
 #   bench/startup.sh [path/to/viewer_bench.py]
 # Needs qpdfview (apt-get install qpdfview) and the screen-measuring script viewer_bench.py.
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${PAGIX_BUILD_DIR:-$ROOT/build}"
+source "$(dirname "${BASH_SOURCE[0]}")/prologue.sh"
 TOOL="${1:-$ROOT/../shared/tools/viewer_bench.py}"
-"$ROOT/scripts/build" >/dev/null
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 "$BUILD/bench/worker_bench" --make-fixture "$work/one.pdf" 1 >/dev/null
 "$BUILD/bench/worker_bench" --make-fixture "$work/long.pdf" 300 >/dev/null
 python3 "$TOOL" --viewer "qpdfview --unique {file}" \
