@@ -78,13 +78,58 @@ std::vector<uint64_t> select_chars(const std::vector<pdf::CharBox>& chars, float
   return selected;
 }
 
+namespace {
+
+// The one code point a character box holds (U+FFFD for an empty or broken text).
+char32_t code_point_of(const pdf::CharBox& box) {
+  if (box.text.empty()) return U'\uFFFD';
+  std::size_t length = 0;
+  return pdf::decode_utf8_at(box.text, 0, length);
+}
+
+bool is_space(char32_t c) { return c == U' ' || c == U'\u00A0' || c == U'\t'; }
+
+// The engine ends a line with CR and LF at one place; the pair is one line break.
+bool starts_cr_lf(const std::vector<pdf::CharBox>& chars, std::size_t i) {
+  return i + 1 < chars.size() && code_point_of(chars[i]) == U'\r' && code_point_of(chars[i + 1]) == U'\n';
+}
+
+// What the selected character `i` puts into the copied text. The engine marks a hyphen that
+// ends a line with U+0002; the reader saw "-". No control character but the line feed may
+// reach a paste.
+std::string copied_text_of(const std::vector<pdf::CharBox>& chars, std::size_t i) {
+  const char32_t c = code_point_of(chars[i]);
+  if (c == U'\u0002') return "-";
+  if (c == U'\t') return " ";
+  if (c == U'\n') return "\n";
+  if (c == U'\r') return starts_cr_lf(chars, i) ? "" : "\n";  // the LF, selected or skipped, gives it
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return "";
+  return chars[i].text;
+}
+
+// What stands for the characters [from, to) that a selection skips before the selected `to`.
+// The spaces the engine puts between words have no area, so a drag mostly passes them by:
+// such a gap reads as one space. Anything else skipped (a line break, unselected text) starts
+// a new line.
+std::string gap_text(const std::vector<pdf::CharBox>& chars, std::size_t from, std::size_t to) {
+  if (to > from && starts_cr_lf(chars, to - 1)) --to;  // the selected LF stands for its CR too
+  if (to == from) return "";
+  const auto first = chars.begin() + static_cast<std::ptrdiff_t>(from);
+  const auto last = chars.begin() + static_cast<std::ptrdiff_t>(to);
+  const bool only_spaces =
+      std::all_of(first, last, [](const pdf::CharBox& box) { return is_space(code_point_of(box)); });
+  return only_spaces ? " " : "\n";
+}
+
+}  // namespace
+
 std::string selection_text(const std::vector<pdf::CharBox>& chars, const std::vector<uint64_t>& selected) {
   std::string text;
   std::optional<uint64_t> previous;
   for (const uint64_t index : selected) {
     if (index >= chars.size()) continue;
-    if (previous && index > *previous + 1) text += '\n';
-    text += chars[index].text;
+    if (previous && index > *previous + 1) text += gap_text(chars, *previous + 1, index);
+    text += copied_text_of(chars, index);
     previous = index;
   }
   return text;

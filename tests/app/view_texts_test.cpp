@@ -148,4 +148,38 @@ TEST(SelectionText, LineFeedAtEveryGap) {
   }
 }
 
+TEST(SelectionText, ReadsAsThePageShows) {
+  // The engine's characters of "a b c-d", a line break, "e f", then control characters.
+  const char* const texts[] = {"a", " ",  "b", "\u00A0", "\t", "c",  "\x02", "d",      "\r",      "\n", "e",
+                               " ", "f",  "\x01", "g",  "\t", "h",    "\r",   "i",      "\x7F",    "\u0085", "j"};
+  std::vector<CharBox> chars;
+  for (const char* t : texts) chars.push_back({t, 0, 0, 0, 0});
+  struct Case {
+    const char* name;
+    std::vector<uint64_t> selected;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"a skipped space is one space", {0, 2}, "a b"},
+      {"a selected space is kept", {0, 1, 2}, "a b"},
+      {"skipped no-break space and tab are one space", {2, 5}, "b c"},
+      {"a gap holding text is a line feed", {0, 5}, "a\nc"},
+      {"the end-of-line hyphen mark is a hyphen", {5, 6, 7}, "c-d"},
+      {"a skipped hyphen mark is a line feed", {5, 7}, "c\nd"},
+      {"a skipped CR LF is a line feed", {7, 10}, "d\ne"},
+      {"a selected CR LF is one line feed", {7, 8, 9, 10}, "d\ne"},
+      {"a selected CR before a skipped LF is one line feed", {7, 8, 10}, "d\ne"},
+      {"a skipped CR before a selected LF is one line feed", {7, 9, 10}, "d\ne"},
+      {"a skipped control character is a line feed", {12, 14}, "f\ng"},
+      {"a selected control character is left out", {12, 13, 14}, "fg"},
+      {"a selected tab is a space", {14, 15, 16}, "g h"},
+      {"a CR alone is a line feed", {16, 17, 18}, "h\ni"},
+      {"DEL and C1 controls are left out", {18, 19, 20, 21}, "ij"},
+      {"a selected no-break space is kept", {3}, "\u00A0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(selection_text(chars, c.selected), c.text) << c.name;
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view_texts.h"
 #include "pdf/document.h"
 #include "pdf/engine.h"
 #include "pdf/engine_memory.h"
@@ -593,6 +594,57 @@ TEST_F(DocumentJobs, AtMostOneHundredThousandCharactersPerPage) {
   open_ok(path, 1);
   const event::PageImage image = render(0, 100, 0);
   EXPECT_EQ(image.chars.size(), 100000u);
+}
+
+// What a drag copies from the characters the engine gives: spaces it makes up between words
+// set apart by position, its mark for a hyphen at a line end, its line breaks.
+TEST_F(DocumentJobs, DraggedTextCopiesAsThePageReads) {
+  struct Case {
+    const char* name;
+    const char* file;
+    QPointF from, to;  // PDF points, y up
+    const char* text;
+  };
+  const double line1 = docs::PAPER_FIRST_BASELINE, gap = docs::PAPER_LINE_GAP;
+  const double line5 = line1 - 4 * gap, heading = docs::PAPER_HEADING_BASELINE;
+  const double small1 = docs::SPACED_WORDS_BASELINES[0], small2 = docs::SPACED_WORDS_BASELINES[1];
+  const double small3 = docs::SPACED_WORDS_BASELINES[2];
+  // Glyph boxes reach about a quarter of the font size below the baseline and most of it
+  // above; the made-up spaces and line breaks are points on the baseline.
+  const std::vector<Case> cases = {
+      {"the abstract's first line to the end of its second", "paper.pdf", {53, line1 + 3}, {300, line1 - gap + 3},
+       "Readers copy words out of papers every day and expect the pas-ted text to read as the page does: words "
+       "apart, lines joined"},
+      {"the heading and the first line, above its baseline", "paper.pdf", {53, heading + 4}, {300, line1 + 3},
+       "Abstract\nReaders copy words out of papers every day and expect the pas-"},
+      {"one line across both columns", "paper.pdf", {53, line1 + 3}, {580, line1 + 3},
+       "Readers copy words out of papers every day and expect the pas-\nIt is meant for the reader who pastes a "
+       "quotation into a letter,"},
+      {"the last two lines of the column", "paper.pdf", {53, line5 + 3}, {300, line5 - gap + 3},
+       "characters the engine reports and where the gaps between se-lected characters come from."},
+      {"a hyphenated line and the next", "words.pdf", {18, small1 + 4}, {280, small2 + 4},
+       "Words set apart by po-sition only."},
+      {"one line above its baseline", "words.pdf", {18, small2 + 6}, {280, small2 + 4}, "sition only."},
+      {"two lines taking the first one's line break", "words.pdf", {18, small2 + 4}, {280, small3 + 4},
+       "sition only.\na real space"},
+      {"two lines leaving the first one's line break", "words.pdf", {18, small2 - 1}, {280, small3 + 4},
+       "sition only.\na real space"},
+      {"the start of two lines", "words.pdf", {18, small1 + 4}, {58, small2 + 4}, "Words\nsition"},
+  };
+  ASSERT_TRUE(docs::write_file(in_dir("paper.pdf"), docs::two_column_paper_pdf()));
+  ASSERT_TRUE(docs::write_file(in_dir("words.pdf"), docs::spaced_words_pdf()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool paper = std::string(c.file) == "paper.pdf";
+    const QSizeF page = paper ? docs::PAPER_PAGE : docs::SPACED_WORDS_PAGE;
+    open_ok(in_dir(c.file), 1);
+    const event::PageImage image = render(0, static_cast<uint32_t>(page.width() * 2), 0);
+    const auto unit = [&](QPointF p) { return QPointF(p.x() / page.width(), 1 - p.y() / page.height()); };
+    const QPointF from = unit(c.from), to = unit(c.to);
+    const std::vector<uint64_t> selected = pagix::app::select_chars(
+        image.chars, float(from.x()), float(from.y()), float(to.x()), float(to.y()));
+    EXPECT_EQ(pagix::app::selection_text(image.chars, selected), c.text);
+  }
 }
 
 // ---- search ----------------------------------------------------------------------------

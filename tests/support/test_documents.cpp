@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace pagix::testdocs {
 namespace {
@@ -161,10 +163,78 @@ std::string form_pdf() {
   });
 }
 
-std::string supplementary_char_pdf() {
-  const auto stream = [](const std::string& data) {
-    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+namespace {
+
+std::string stream_object(const std::string& data) {
+  return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// One page drawn by `content` with the standard Type 1 `fonts` as /F1, /F2, ...
+std::string standard_font_page_pdf(QSizeF size, const std::string& content, const std::vector<std::string>& fonts) {
+  std::string font_names;
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "", stream_object(content)};
+  for (const std::string& font : fonts) {
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /" + font + " /Encoding /WinAnsiEncoding >>");
+    font_names += " /F" + std::to_string(objects.size() - 4) + " " + std::to_string(objects.size()) + " 0 R";
+  }
+  objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(size.width()) + " " +
+               std::to_string(size.height()) + "] /Contents 4 0 R /Resources << /Font <<" + font_names + " >> >> >>";
+  return build_pdf(objects);
+}
+
+// A TJ array that sets the words of `line` `offset` thousandths of an em apart, with no
+// space glyph between them.
+std::string words_apart(const std::string& line, int offset) {
+  std::string out = "[";
+  std::size_t start = 0;
+  while (start < line.size()) {
+    std::size_t end = line.find(' ', start);
+    if (end == std::string::npos) end = line.size();
+    if (out.size() > 1) out += std::to_string(-offset);
+    out += "(" + line.substr(start, end - start) + ")";
+    start = end + 1;
+  }
+  return out + "]TJ";
+}
+
+std::string pdf_number(double value) { return std::to_string(value); }
+
+}  // namespace
+
+std::string spaced_words_pdf() {
+  const auto at = [](double x, int line) {
+    return "BT /F1 12 Tf " + pdf_number(x) + " " + pdf_number(SPACED_WORDS_BASELINES[line]) + " Td ";
   };
+  return standard_font_page_pdf(SPACED_WORDS_PAGE,
+                                at(20, 0) + words_apart("Words set apart by po-", 600) + " ET\n" +  //
+                                    at(20, 1) + "(sition) Tj ET " + at(70, 1) + "(only.) Tj ET\n" +  //
+                                    at(20, 2) + "(a real space) Tj ET",
+                                {"Helvetica"});
+}
+
+std::string two_column_paper_pdf() {
+  std::string content = "BT /F2 17 Tf 150 700 Td (Copying Text from Typeset Pages) Tj ET\n"
+                        "BT /F2 11 Tf " + pdf_number(PAPER_LEFT_X) + " " + pdf_number(PAPER_HEADING_BASELINE) +
+                        " Td (Abstract) Tj ET\n";
+  // Justified lines stretch their word spaces by different amounts.
+  const int offsets[] = {330, 275, 197, 233, 376, 250};
+  const auto column = [&](double x, const auto& lines) {
+    content += "BT /F1 9 Tf " + pdf_number(x) + " " + pdf_number(PAPER_FIRST_BASELINE) + " Td\n";
+    int i = 0;
+    for (const char* line : lines) {
+      if (i > 0) content += "0 " + pdf_number(-PAPER_LINE_GAP) + " Td ";
+      content += words_apart(line, offsets[i % std::size(offsets)]) + "\n";
+      ++i;
+    }
+    content += "ET\n";
+  };
+  column(PAPER_LEFT_X, PAPER_LEFT_LINES);
+  column(PAPER_RIGHT_X, PAPER_RIGHT_LINES);
+  return standard_font_page_pdf(PAPER_PAGE, content, {"Times-Roman", "Times-Bold"});
+}
+
+std::string supplementary_char_pdf() {
   const std::string cmap =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -177,12 +247,12 @@ std::string supplementary_char_pdf() {
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
       "/Resources << /Font << /F1 5 0 R >> >> >>",
-      stream("BT /F1 50 Tf 20 20 Td (A) Tj ET"),
+      stream_object("BT /F1 50 Tf 20 20 Td (A) Tj ET"),
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
       "/CharProcs << /g 6 0 R >> /Encoding << /Type /Encoding /Differences [65 /g] >> "
       "/FirstChar 65 /LastChar 65 /Widths [1000] /Resources << >> /ToUnicode 7 0 R >>",
-      stream("1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"),
-      stream(cmap),
+      stream_object("1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"),
+      stream_object(cmap),
   });
 }
 

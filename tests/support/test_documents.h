@@ -47,4 +47,38 @@ std::string form_pdf();
 // points, whose text is U+1F600 (written as a surrogate pair in the font's text map).
 std::string supplementary_char_pdf();
 
+// Pages set as typesetters set them: words apart by position only (a TJ array's offsets, or a
+// text object of their own), so the engine makes up the spaces, and lines ending in a hyphen.
+// Fonts are the engine's own standard Helvetica and Times; coordinates are PDF points (y up).
+//
+// One 300 x 140 page in Helvetica 12 with baselines 100, 80 and 60 from x = 20:
+// "Words set apart by po-" (TJ offsets), "sition" and "only." (text objects of their own,
+// "only." at x = 70), "a real space" (with space glyphs).
+inline const QSizeF SPACED_WORDS_PAGE{300, 140};
+inline constexpr double SPACED_WORDS_BASELINES[] = {100, 80, 60};
+std::string spaced_words_pdf();
+
+// A US Letter page of a two-column paper: a title, the heading "Abstract" (Times-Bold 11,
+// baseline 600) and in Times-Roman 9, 10 points apart, PAPER_LEFT_LINES from x = 54 and
+// baseline 586, and beside them PAPER_RIGHT_LINES from x = 318 on the same baselines.
+inline const QSizeF PAPER_PAGE{612, 792};
+inline constexpr double PAPER_HEADING_BASELINE = 600;
+inline constexpr double PAPER_FIRST_BASELINE = 586;
+inline constexpr double PAPER_LINE_GAP = 10;
+inline constexpr double PAPER_LEFT_X = 54;
+inline constexpr double PAPER_RIGHT_X = 318;
+inline const char* const PAPER_LEFT_LINES[] = {
+    "Readers copy words out of papers every day and expect the pas-",
+    "ted text to read as the page does: words apart, lines joined",
+    "where a hyphen broke them, no marks of the typesetter left be-",
+    "hind. This note shows how a viewer builds such text from the",
+    "characters the engine reports and where the gaps between se-",
+    "lected characters come from.",
+};
+inline const char* const PAPER_RIGHT_LINES[] = {
+    "It is meant for the reader who pastes a quotation into a letter,",
+    "a search box or a note of their own.",
+};
+std::string two_column_paper_pdf();
+
 }  // namespace pagix::testdocs
