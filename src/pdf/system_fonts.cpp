@@ -235,11 +235,18 @@ struct SystemFontHook::Font {
   }
 };
 
+namespace {
+// The hook the engine holds, guarded by the engine lock. A worker that ends after a newer one
+// has installed its own must not take the newer one away.
+const void* g_installed = nullptr;
+}  // namespace
+
 std::unique_ptr<SystemFontHook> SystemFontHook::install() {
   if (!engine_bound()) return nullptr;
   std::lock_guard<std::mutex> guard(engine_mutex());
   std::unique_ptr<SystemFontHook> hook(new SystemFontHook(engine_api().FPDF_GetDefaultSystemFontInfo()));
   engine_api().FPDF_SetSystemFontInfo(&hook->record_.info);
+  g_installed = hook.get();
   return hook;
 }
 
@@ -259,7 +266,10 @@ SystemFontHook::SystemFontHook(pdfium::FPDF_SYSFONTINFO* fallback) : fallback_(f
 
 SystemFontHook::~SystemFontHook() {
   std::lock_guard<std::mutex> guard(engine_mutex());
-  engine_api().FPDF_SetSystemFontInfo(nullptr);
+  if (g_installed == this) {
+    engine_api().FPDF_SetSystemFontInfo(nullptr);
+    g_installed = nullptr;
+  }
   if (fallback_ != nullptr) {
     // Release frees what the record points at, the free call the record itself.
     if (fallback_->Release != nullptr) fallback_->Release(fallback_);

@@ -67,7 +67,8 @@ class SystemFontHook {
   // Installs the hook; the engine's default record (when it has one) serves what the hook
   // leaves. Call before any document loads.
   static std::unique_ptr<SystemFontHook> install();
-  // Removes the hook from the engine and frees the default record.
+  // Removes the hook from the engine (unless a newer one has taken its place) and frees the
+  // default record.
   ~SystemFontHook();
   SystemFontHook(const SystemFontHook&) = delete;
   SystemFontHook& operator=(const SystemFontHook&) = delete;

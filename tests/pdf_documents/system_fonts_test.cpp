@@ -253,30 +253,35 @@ DarkPixels reference_dark_pixels(const std::string& path) {
 // blank; with the hook the same pages draw about as much ink as the reference renderer does,
 // though fontconfig's first matches here lack Hangul.
 TEST_F(SystemFonts, UnembeddedKoreanIsDrawnOnlyWithTheHook) {
+  enum class Hook { None, Installed, NewerInstalled };
   struct Case {
     const char* name;
     const char* face;
     int flags;  // 4 symbolic, 6 symbolic and serif
-    bool hook;
+    Hook hook;
   };
-  // In this order: the hook, once installed, stays for the rest of the process.
+  // In this order: once installed, a hook stays for the rest of the process.
   const Case cases[] = {
-      {"engine's own mapping, sans", "Dotum", 4, false},
-      {"engine's own mapping, serif", "Batang", 6, false},
-      {"hook, sans", "Dotum", 4, true},
-      {"hook, serif", "Batang", 6, true},
+      {"engine's own mapping, sans", "Dotum", 4, Hook::None},
+      {"engine's own mapping, serif", "Batang", 6, Hook::None},
+      {"hook, sans", "Dotum", 4, Hook::Installed},
+      {"hook, serif", "Batang", 6, Hook::Installed},
+      // Workers may overlap: the older one's end leaves the newer one's hook in place.
+      {"newer hook, older one removed", "Dotum", 4, Hook::NewerInstalled},
   };
   std::unique_ptr<SystemFontHook> hook;
+  int documents = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = in_dir(std::string(c.face) + (c.hook ? "-hook" : "-engine") + ".pdf");
+    const std::string path = in_dir("korean-" + std::to_string(++documents) + ".pdf");
     ASSERT_TRUE(docs::write_file(path, unembedded_korean_pdf(c.face, c.flags)));
-    if (c.hook && !hook) hook = SystemFontHook::install();
+    if (c.hook == Hook::Installed && !hook) hook = SystemFontHook::install();
+    if (c.hook == Hook::NewerInstalled) hook = SystemFontHook::install();  // the older one goes after
     const DarkPixels drawn = engine_dark_pixels(path);
     const DarkPixels reference = reference_dark_pixels(path);
     ASSERT_GT(reference.hangul, 5000);
     EXPECT_GT(drawn.latin, reference.latin / 2);  // the page itself is drawn either way
-    if (c.hook) {
+    if (c.hook != Hook::None) {
       EXPECT_GT(drawn.hangul, reference.hangul / 2);
       EXPECT_LT(drawn.hangul, reference.hangul * 2);
     } else {
