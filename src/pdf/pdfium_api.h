@@ -30,6 +30,33 @@ struct FPDF_FORMFILLINFO {
   void* callbacks[96];
 };
 
+// The system-font interface (version 1): how the engine finds a font that a document names
+// but does not embed. `font` values are the implementer's own handles.
+struct FPDF_SYSFONTINFO {
+  int version;
+  void (*Release)(FPDF_SYSFONTINFO* self);
+  void (*EnumFonts)(FPDF_SYSFONTINFO* self, void* mapper);
+  void* (*MapFont)(FPDF_SYSFONTINFO* self, int weight, FPDF_BOOL italic, int charset, int pitch_family,
+                   const char* face, FPDF_BOOL* exact);
+  void* (*GetFont)(FPDF_SYSFONTINFO* self, const char* face);
+  // table 0: the whole font file; 'ttcf': the whole collection the face belongs to.
+  unsigned long (*GetFontData)(FPDF_SYSFONTINFO* self, void* font, unsigned int table, unsigned char* buffer,
+                               unsigned long size);
+  // Returns the length with the terminating zero.
+  unsigned long (*GetFaceName)(FPDF_SYSFONTINFO* self, void* font, char* buffer, unsigned long size);
+  int (*GetFontCharset)(FPDF_SYSFONTINFO* self, void* font);
+  void (*DeleteFont)(FPDF_SYSFONTINFO* self, void* font);
+};
+
+// Charsets and pitch-and-family bits of MapFont.
+inline constexpr int FXFONT_ANSI_CHARSET = 0;
+inline constexpr int FXFONT_SHIFTJIS_CHARSET = 128;
+inline constexpr int FXFONT_HANGEUL_CHARSET = 129;
+inline constexpr int FXFONT_GB2312_CHARSET = 134;
+inline constexpr int FXFONT_CHINESEBIG5_CHARSET = 136;
+inline constexpr int FXFONT_FF_FIXEDPITCH = 1 << 0;
+inline constexpr int FXFONT_FF_ROMAN = 1 << 4;
+
 struct FS_RECTF {
   float left;
   float top;
@@ -65,6 +92,9 @@ inline constexpr unsigned long FPDF_MATCHWHOLEWORD = 0x02;
 // Every export the binding resolves; a library lacking one of them is refused.
 #define PAGIX_PDFIUM_EXPORTS(X)                                                                              \
   X(FPDF_InitLibrary, void, ())                                                                              \
+  X(FPDF_SetSystemFontInfo, void, (FPDF_SYSFONTINFO * font_info))                                            \
+  X(FPDF_GetDefaultSystemFontInfo, FPDF_SYSFONTINFO*, ())                                                    \
+  X(FPDF_FreeDefaultSystemFontInfo, void, (FPDF_SYSFONTINFO * font_info))                                    \
   X(FPDF_LoadCustomDocument, FPDF_DOCUMENT, (FPDF_FILEACCESS * access, FPDF_BYTESTRING password))            \
   X(FPDF_GetLastError, unsigned long, ())                                                                    \
   X(FPDF_GetPageCount, int, (FPDF_DOCUMENT doc))                                                             \

@@ -7,6 +7,7 @@
 
 #include "pdf/engine_locate.h"
 #include "pdf/pending_jobs.h"
+#include "pdf/system_fonts.h"
 
 namespace pagix::pdf {
 namespace {
@@ -117,13 +118,18 @@ void run_pdf_worker(JobReceiver jobs, EventSender events, std::optional<std::str
 void pdf_worker_main(JobReceiver jobs, EventSender events) {
   std::optional<std::string> missing;
   std::unique_ptr<JobHandlers> handlers;
+  std::unique_ptr<SystemFontHook> fonts;
   try {
     missing = locate_and_bind_engine();
-    if (!missing) handlers = make_engine_job_handlers();
+    if (!missing) {
+      fonts = SystemFontHook::install();  // before any document loads
+      handlers = make_engine_job_handlers();
+    }
   } catch (...) {
     if (!missing) missing = std::string(MSG_ENGINE_NOT_FOUND);
   }
   run_pdf_worker(std::move(jobs), std::move(events), std::move(missing), std::move(handlers));
+  fonts.reset();  // the worker's document is closed by now
 }
 
 }  // namespace pagix::pdf

@@ -202,6 +202,25 @@ FAKE_EXPORT unsigned long fake_pdfium_log(char* buffer, unsigned long capacity) 
 
 FAKE_EXPORT void FPDF_InitLibrary() { enter("FPDF_InitLibrary"); }
 
+// The system-font record: logged as "FPDF_SetSystemFontInfo hook" or "... null"; the default
+// record only logs its release ("DefaultSystemFontInfo.Release").
+FAKE_EXPORT void FPDF_SetSystemFontInfo(FPDF_SYSFONTINFO* info) {
+  enter("FPDF_SetSystemFontInfo", info != nullptr ? "hook" : "null");
+}
+
+FAKE_EXPORT FPDF_SYSFONTINFO* FPDF_GetDefaultSystemFontInfo() {
+  enter("FPDF_GetDefaultSystemFontInfo");
+  auto* info = new FPDF_SYSFONTINFO{};
+  info->version = 1;
+  info->Release = [](FPDF_SYSFONTINFO*) { enter("DefaultSystemFontInfo.Release"); };
+  return info;
+}
+
+FAKE_EXPORT void FPDF_FreeDefaultSystemFontInfo(FPDF_SYSFONTINFO* info) {
+  enter("FPDF_FreeDefaultSystemFontInfo");
+  delete info;
+}
+
 FAKE_EXPORT FPDF_DOCUMENT FPDF_LoadCustomDocument(FPDF_FILEACCESS* access, FPDF_BYTESTRING password) {
   enter("FPDF_LoadCustomDocument");
   State& s = state();

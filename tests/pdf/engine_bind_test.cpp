@@ -345,3 +345,46 @@ TEST(EngineBind, GrownDocumentIsLoadedAfreshOnlyWithoutPasswordAndUnchanged) {
     EXPECT_TRUE(std::holds_alternative<event::PageImage>(sink.events.front())) << describe_event(sink.events.front());
   }
 }
+
+// The worker gives the engine its system-font hook before the first document loads, and takes
+// it back, with the engine's default record, only once its document is closed.
+TEST(EngineBind, SystemFontHookSpansTheWorkersDocuments) {
+  TempTree tree;
+  const std::string library = tree.put("engine/" + kLib, FAKE_PDFIUM_PATH);
+  ASSERT_EQ(setenv(ENGINE_PATH_VARIABLE, library.c_str(), 1), 0);
+  const std::string file = tree.stub_pdf("docs/a.pdf");
+  ASSERT_FALSE(file.empty());
+  const auto fake = fake_pdfium::Control::open(library);
+  std::promise<void> finished;
+  auto done = finished.get_future();
+  {
+    EventChannel channel = make_event_channel();
+    PdfClient client = start_worker_thread(std::move(channel.sender), [&](JobReceiver jobs, EventSender events) {
+      pdf_worker_main(std::move(jobs), std::move(events));
+      finished.set_value();
+    });
+    ASSERT_TRUE(client.try_send(job::Open{file, std::nullopt, 1}).sent());
+    auto opened = channel.receiver.receive();
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_TRUE(std::holds_alternative<event::Opened>(*opened)) << describe_event(*opened);
+  }  // the handle goes: the worker ends
+  done.wait();
+  const std::string log = fake.log();
+
+  const char* order[] = {"FPDF_InitLibrary",
+                         "FPDF_GetDefaultSystemFontInfo",
+                         "FPDF_SetSystemFontInfo hook",
+                         "FPDF_LoadCustomDocument",
+                         "FPDF_CloseDocument",
+                         "FPDF_SetSystemFontInfo null",
+                         "DefaultSystemFontInfo.Release",
+                         "FPDF_FreeDefaultSystemFontInfo"};
+  size_t at = 0;
+  for (const char* call : order) {
+    const size_t found = log.find(std::string(call) + "\n", at);
+    ASSERT_NE(found, std::string::npos) << call << " missing or out of order in:\n" << log;
+    at = found;
+  }
+  EXPECT_EQ(fake.calls("FPDF_SetSystemFontInfo"), 2);
+  EXPECT_EQ(fake.calls("FPDF_GetDefaultSystemFontInfo"), 1);
+}

@@ -1,0 +1,302 @@
+// Fonts that documents name but do not embed: which fontconfig request a face becomes, which
+// installed face answers it, and what the real engine draws with and without the hook.
+#include "pdf/system_fonts.h"
+
+#include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pdf/engine.h"
+#include "pdf/job_handlers.h"
+#include "test_documents.h"
+
+namespace pagix::pdf {
+void PrintTo(const FontQuery& query, std::ostream* out) {
+  *out << "{" << query.face << ", " << query.generic << ", " << query.lang << "}";
+}
+}  // namespace pagix::pdf
+
+namespace fs = std::filesystem;
+using namespace pagix::pdf;
+namespace docs = pagix::testdocs;
+
+namespace {
+
+constexpr int HANGEUL = pagix::pdfium::FXFONT_HANGEUL_CHARSET;
+constexpr int ROMAN = pagix::pdfium::FXFONT_FF_ROMAN;
+
+TEST(FontQuery, CharsetAndFaceGiveFamilyAndLanguage) {
+  struct Case {
+    int charset;
+    const char* face;
+    int pitch_family;
+    std::optional<FontQuery> expected;
+  };
+  const Case cases[] = {
+      {HANGEUL, "Dotum", 0, FontQuery{"Dotum", "sans-serif", "ko"}},
+      {HANGEUL, "Gulim", 0, FontQuery{"Gulim", "sans-serif", "ko"}},
+      {HANGEUL, "Malgun Gothic", 0, FontQuery{"Malgun Gothic", "sans-serif", "ko"}},
+      {HANGEUL, "Batang", 0, FontQuery{"Batang", "serif", "ko"}},
+      {HANGEUL, "GungsuhChe", 0, FontQuery{"GungsuhChe", "serif", "ko"}},
+      {HANGEUL, "HYSMyeongJo-Medium", 0, FontQuery{"HYSMyeongJo-Medium", "serif", "ko"}},
+      {HANGEUL, "HYGoThic-Medium", ROMAN, FontQuery{"HYGoThic-Medium", "sans-serif", "ko"}},  // the name wins
+      {HANGEUL, "Dotum,Bold", 0, FontQuery{"Dotum", "sans-serif", "ko"}},
+      {HANGEUL, "Unknown", 0, FontQuery{"Unknown", "sans-serif", "ko"}},
+      {HANGEUL, "Unknown", ROMAN, FontQuery{"Unknown", "serif", "ko"}},  // no hint in the name: the flags
+      {HANGEUL, "", 0, FontQuery{"", "sans-serif", "ko"}},
+      {128, "MS Mincho", 0, FontQuery{"MS Mincho", "serif", "ja"}},
+      {128, "HeiseiMin-W3", 0, FontQuery{"HeiseiMin-W3", "serif", "ja"}},
+      {128, "HeiseiKakuGo-W5", 0, FontQuery{"HeiseiKakuGo-W5", "sans-serif", "ja"}},
+      {134, "SimSun", 0, FontQuery{"SimSun", "serif", "zh-cn"}},
+      {134, "SimHei", 0, FontQuery{"SimHei", "sans-serif", "zh-cn"}},
+      {136, "MingLiU", 0, FontQuery{"MingLiU", "serif", "zh-tw"}},
+      // Latin, symbol and the other charsets stay with the engine's own mapping.
+      {0, "Dotum", 0, std::nullopt},
+      {1, "Batang", 0, std::nullopt},
+      {2, "Symbol", 0, std::nullopt},
+      {130, "Dotum", 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.charset) + " " + c.face + " " + std::to_string(c.pitch_family));
+    EXPECT_EQ(font_query(c.charset, c.face, c.pitch_family), c.expected);
+  }
+}
+
+// ---- with fontconfig and the real engine ------------------------------------------------
+
+fs::path g_dir;
+
+std::string in_dir(const std::string& name) { return (g_dir / name).string(); }
+
+// A font file of the system's own fontconfig configuration, by family and style.
+std::string system_font_file(const char* family, const char* style) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  std::string file;
+  FcChar8* value = nullptr;
+  if (fonts != nullptr && fonts->nfont > 0 &&
+      FcPatternGetString(fonts->fonts[0], FC_FILE, 0, &value) == FcResultMatch) {
+    file = reinterpret_cast<const char*>(value);
+  }
+  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return file;
+}
+
+// A desktop as the fault meets it: Korean sans and serif faces installed, and whatever is
+// asked, fontconfig's first matches are a Latin font and then Droid Sans Fallback, which
+// claims Hangul but holds three syllables of it.
+void write_fontconfig() {
+  struct Face {
+    const char* family;
+    const char* style;
+  };
+  const Face faces[] = {{"NanumGothic", "Regular"},         {"NanumGothic", "Bold"},
+                        {"NanumMyeongjo", "Regular"},       {"NanumMyeongjo", "Bold"},
+                        {"Droid Sans Fallback", "Regular"}, {"DejaVu Sans", "Book"}};
+  fs::create_directories(g_dir / "fonts");
+  for (const Face& face : faces) {
+    const std::string file = system_font_file(face.family, face.style);
+    ASSERT_FALSE(file.empty()) << face.family << " " << face.style << " is not installed: run scripts/setup";
+    fs::create_symlink(file, g_dir / "fonts" / fs::path(file).filename());
+  }
+  const std::string config =
+      "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" + in_dir("fonts") + "</dir>\n  <cachedir>" +
+      in_dir("fontconfig-cache") +
+      "</cachedir>\n"
+      "  <alias><family>sans-serif</family><prefer><family>NanumGothic</family></prefer></alias>\n"
+      "  <alias><family>serif</family><prefer><family>NanumMyeongjo</family></prefer></alias>\n"
+      "  <match target=\"pattern\">\n"
+      "    <edit name=\"family\" mode=\"prepend_first\" binding=\"strong\">\n"
+      "      <string>DejaVu Sans</string><string>Droid Sans Fallback</string>\n"
+      "    </edit>\n"
+      "  </match>\n"
+      "</fontconfig>\n";
+  ASSERT_TRUE(docs::write_file(in_dir("fonts.conf"), config));
+  ASSERT_EQ(::setenv("FONTCONFIG_FILE", in_dir("fonts.conf").c_str(), 1), 0);
+}
+
+class SystemFonts : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/pagix-fonts-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    g_dir = pattern;
+    write_fontconfig();
+  }
+  static void TearDownTestSuite() { fs::remove_all(g_dir); }
+};
+
+TEST_F(SystemFonts, KoreanFacesLandOnAKoreanFaceOfTheirStyle) {
+  struct Case {
+    const char* face;
+    int pitch_family;
+    int weight;
+    bool italic;
+    const char* family;
+    const char* style;
+  };
+  const Case cases[] = {
+      {"Dotum", 0, 400, false, "NanumGothic", "Regular"},
+      {"Dotum", 0, 700, false, "NanumGothic", "Bold"},
+      {"Gulim", 0, 400, true, "NanumGothic", "Regular"},  // no italic face: the engine slants it
+      {"Malgun Gothic", 0, 400, false, "NanumGothic", "Regular"},
+      {"Batang", 0, 400, false, "NanumMyeongjo", "Regular"},
+      {"Gungsuh", 0, 700, false, "NanumMyeongjo", "Bold"},
+      {"Unknown", ROMAN, 400, false, "NanumMyeongjo", "Regular"},
+  };
+  SystemFontFinder finder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.weight) + (c.italic ? " italic" : ""));
+    const auto found = finder.find(HANGEUL, *font_query(HANGEUL, c.face, c.pitch_family), c.weight, c.italic);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->family, c.family);
+    EXPECT_EQ(found->style, c.style);
+  }
+}
+
+// Three lines of Hangul in a face the document names but does not embed (a CIDFontType2 in
+// the Korea1 collection, as office exports write them) in the upper half of an A4 page, one
+// Latin line in the lower half.
+std::string unembedded_korean_pdf(const std::string& face, int flags) {
+  const std::string content =
+      "BT /F1 28 Tf 72 760 Td <c548b155d558c138c694> Tj ET\n"          // 안녕하세요
+      "BT /F1 28 Tf 72 710 Td <d55cae000020ae00af34> Tj ET\n"          // 한글 글꼴
+      "BT /F1 28 Tf 72 660 Td <b300d55cbbfcad6d0020c815bd80> Tj ET\n"  // 대한민국 정부
+      "BT /F2 20 Tf 72 200 Td (Latin line) Tj ET";
+  return docs::build_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R /F2 8 0 R >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Font /Subtype /Type0 /BaseFont /" + face + " /Encoding /UniKS-UTF16-H /DescendantFonts [6 0 R] >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + face +
+          " /CIDSystemInfo << /Registry (Adobe) /Ordering (Korea1) /Supplement 2 >> /FontDescriptor 7 0 R /DW 1000 >>",
+      "<< /Type /FontDescriptor /FontName /" + face + " /Flags " + std::to_string(flags) +
+          " /FontBBox [0 -150 1000 880] /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+  });
+}
+
+constexpr uint32_t WIDTH = 1190;  // 144 dpi on an A4 page
+
+// Pixels whose blue byte (the third, in RGB and RGBA alike) is below 128, in the upper
+// (Hangul) and lower (Latin) half.
+struct DarkPixels {
+  long hangul = 0;
+  long latin = 0;
+};
+
+DarkPixels dark_pixels(const unsigned char* pixels, int width, int height, int stride, int bytes_per_pixel) {
+  DarkPixels dark;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (pixels[size_t(y) * stride + size_t(x) * bytes_per_pixel + 2] >= 128) continue;
+      ++(y < height / 2 ? dark.hangul : dark.latin);
+    }
+  }
+  return dark;
+}
+
+// What the engine draws, through the job handlers as the worker runs them.
+DarkPixels engine_dark_pixels(const std::string& path) {
+  struct Sink final : EventSink {
+    bool send(WorkerEvent event) override {
+      last = std::move(event);
+      return true;
+    }
+    std::optional<WorkerEvent> last;
+  } sink;
+  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+  handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+  if (!sink.last || !std::holds_alternative<event::Opened>(*sink.last)) {
+    ADD_FAILURE() << "not opened: " << (sink.last ? describe_event(*sink.last) : "no event");
+    return {};
+  }
+  handlers->run_job(job::RenderPage{1, 1, 0, WIDTH, 0}, sink);
+  const auto* image = sink.last ? std::get_if<event::PageImage>(&*sink.last) : nullptr;
+  if (image == nullptr) {
+    ADD_FAILURE() << "not rendered: " << (sink.last ? describe_event(*sink.last) : "no event");
+    return {};
+  }
+  return dark_pixels(image->pixels.data(), int(image->width), int(image->height), int(image->width) * 4, 4);
+}
+
+// What the reference renderer draws at the same resolution.
+DarkPixels reference_dark_pixels(const std::string& path) {
+  const std::string png = path + ".png";
+  const std::string command = "mutool draw -q -r 144 -o '" + png + "' '" + path + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) {
+    ADD_FAILURE() << "mutool draw failed (mupdf-tools comes with scripts/setup)";
+    return {};
+  }
+  const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB888);
+  EXPECT_EQ(image.width(), int(WIDTH));
+  return dark_pixels(image.constBits(), image.width(), image.height(), int(image.bytesPerLine()), 3);
+}
+
+// The engine's own folder scan takes Droid Sans Fallback for every Hangul face, and the text is
+// blank; with the hook the same pages draw about as much ink as the reference renderer does,
+// though fontconfig's first matches here lack Hangul.
+TEST_F(SystemFonts, UnembeddedKoreanIsDrawnOnlyWithTheHook) {
+  enum class Hook { None, Installed, NewerInstalled };
+  struct Case {
+    const char* name;
+    const char* face;
+    int flags;  // 4 symbolic, 6 symbolic and serif
+    Hook hook;
+  };
+  // In this order: once installed, a hook stays for the rest of the process.
+  const Case cases[] = {
+      {"engine's own mapping, sans", "Dotum", 4, Hook::None},
+      {"engine's own mapping, serif", "Batang", 6, Hook::None},
+      {"hook, sans", "Dotum", 4, Hook::Installed},
+      {"hook, serif", "Batang", 6, Hook::Installed},
+      // Workers may overlap: the older one's end leaves the newer one's hook in place.
+      {"newer hook, older one removed", "Dotum", 4, Hook::NewerInstalled},
+  };
+  std::unique_ptr<SystemFontHook> hook;
+  int documents = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = in_dir("korean-" + std::to_string(++documents) + ".pdf");
+    ASSERT_TRUE(docs::write_file(path, unembedded_korean_pdf(c.face, c.flags)));
+    if (c.hook == Hook::Installed && !hook) hook = SystemFontHook::install();
+    if (c.hook == Hook::NewerInstalled) hook = SystemFontHook::install();  // the older one goes after
+    const DarkPixels drawn = engine_dark_pixels(path);
+    const DarkPixels reference = reference_dark_pixels(path);
+    ASSERT_GT(reference.hangul, 5000);
+    EXPECT_GT(drawn.latin, reference.latin / 2);  // the page itself is drawn either way
+    if (c.hook != Hook::None) {
+      EXPECT_GT(drawn.hangul, reference.hangul / 2);
+      EXPECT_LT(drawn.hangul, reference.hangul * 2);
+    } else {
+      EXPECT_LT(drawn.hangul, reference.hangul / 10);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (const auto error = bind_engine_library(PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib/libpdfium.so")) {
+    std::fprintf(stderr, "cannot bind the engine: %s\n", error->c_str());
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}
