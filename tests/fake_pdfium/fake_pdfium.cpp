@@ -229,9 +229,13 @@ static void read_through(FPDF_FILEACCESS* access) {
     block = state().read_block;
   }
   if (access == nullptr || access->m_FileLen == 0 || block == 0) return;
+  // "Without end" still ends, far past any bound, so that a missing bound fails a test
+  // instead of hanging it.
+  constexpr long kWithoutEnd = 1L << 20;
+  if (blocks < 0) blocks = kWithoutEnd;
   std::vector<unsigned char> buffer(block);
   unsigned long position = 0;
-  for (long i = 0; blocks < 0 || i < blocks; ++i) {
+  for (long i = 0; i < blocks; ++i) {
     enter("FPDF_GetBlock");
     const unsigned long size = std::min(block, access->m_FileLen - position);
     if (access->m_GetBlock(access->m_Param, position, buffer.data(), size) == 0) return;

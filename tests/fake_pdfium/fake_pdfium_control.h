@@ -34,7 +34,7 @@ void fake_pdfium_set_pages_unreadable(int unreadable);
 void fake_pdfium_set_search_hits(int hits_per_page);
 // Every FPDF_LoadCustomDocument call from now on first reads `blocks` blocks of `block_size`
 // bytes through the file record, pass after pass over the file (negative: until a block is
-// refused), each read logged as "FPDF_GetBlock" (a gate can stop it); a refused block ends
+// refused, or 2^20 blocks at most), each read logged as "FPDF_GetBlock" (a gate can stop it); a refused block ends
 // the reading and the load goes on as scripted, as a repair pass would.
 void fake_pdfium_set_load_reads(long blocks, unsigned long block_size);
 // Time that FPDFText_FindStart spends on every page, in microseconds (a slow search step).
