@@ -60,6 +60,13 @@ struct TempTree {
 
 const std::string kLib = ENGINE_LIBRARY_FILE;
 
+// Binds a copy of the fake engine put in `tree` and gives its controls.
+fake_pdfium::Control bind_fake_engine(const TempTree& tree) {
+  const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
+  if (auto error = bind_engine_library(library)) throw std::runtime_error("fake engine not bound: " + *error);
+  return fake_pdfium::Control::open(library);
+}
+
 // Just enough engine work to watch the loop interleave renders with search pages.
 class FakeEngineHandlers final : public JobHandlers {
  public:
@@ -185,9 +192,7 @@ TEST(EngineBind, RealEngineFromTheVendorFolder) {
 
 TEST(EngineBind, LongSearchLetsARenderThroughWithinOnePage) {
   TempTree tree;
-  const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
-  ASSERT_EQ(bind_engine_library(library), std::nullopt);
-  const auto fake = fake_pdfium::Control::open(library);
+  const auto fake = bind_fake_engine(tree);
   fake.set_page_count(300);
   fake.set_search_hits(1);
   fake.set_search_delay_us(500);
@@ -245,9 +250,7 @@ TEST(EngineBind, LongSearchLetsARenderThroughWithinOnePage) {
 // only when that form differs; one refused try is all a plain wrong password costs.
 TEST(EngineBind, RefusedPasswordIsTriedOnceMoreInItsPreparedForm) {
   TempTree tree;
-  const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
-  ASSERT_EQ(bind_engine_library(library), std::nullopt);
-  const auto fake = fake_pdfium::Control::open(library);
+  const auto fake = bind_fake_engine(tree);
   const std::string file = tree.stub_pdf("docs/locked.pdf");
   ASSERT_FALSE(file.empty());
   using Password = std::optional<std::string>;
@@ -297,9 +300,7 @@ struct CollectingSink final : EventSink {
 // document that needed a password is never loaded again (none is kept), nor is a changed file.
 TEST(EngineBind, GrownDocumentIsLoadedAfreshOnlyWithoutPasswordAndUnchanged) {
   TempTree tree;
-  const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
-  ASSERT_EQ(bind_engine_library(library), std::nullopt);
-  const auto fake = fake_pdfium::Control::open(library);
+  const auto fake = bind_fake_engine(tree);
   const std::string file = tree.stub_pdf("docs/long.pdf");
   ASSERT_FALSE(file.empty());
   struct Case {
@@ -370,9 +371,7 @@ std::string file_of(const TempTree& tree, const std::string& relative, uint64_t 
 // the engine made of it (the fake returns a document after a refused block).
 TEST(EngineBind, OneLoadReadsAtMostSixteenTimesTheFile) {
   TempTree tree;
-  const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
-  ASSERT_EQ(bind_engine_library(library), std::nullopt);
-  const auto fake = fake_pdfium::Control::open(library);
+  const auto fake = bind_fake_engine(tree);
   const std::string file = file_of(tree, "docs/damaged.pdf", kFileLength);
   ASSERT_FALSE(file.empty());
   using Password = std::optional<std::string>;
@@ -415,9 +414,7 @@ TEST(EngineBind, OneLoadReadsAtMostSixteenTimesTheFile) {
 // the waiting job then runs as the loop orders it. Any other job lets the load read on.
 TEST(EngineBind, ANewerOpenOrACloseStopsTheReadingOfALoadAtOnce) {
   TempTree tree;
-  const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
-  ASSERT_EQ(bind_engine_library(library), std::nullopt);
-  const auto fake = fake_pdfium::Control::open(library);
+  const auto fake = bind_fake_engine(tree);
   const std::string file = file_of(tree, "docs/damaged.pdf", kFileLength);
   ASSERT_FALSE(file.empty());
   constexpr int kHeldRead = 10;
@@ -469,9 +466,7 @@ TEST(EngineBind, ANewerOpenOrACloseStopsTheReadingOfALoadAtOnce) {
 // over a large hole reads for minutes: such a file is refused before the engine sees it.
 TEST(EngineBind, FileOfFourGibibytesIsRefusedBeforeTheEngineSeesIt) {
   TempTree tree;
-  const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
-  ASSERT_EQ(bind_engine_library(library), std::nullopt);
-  const auto fake = fake_pdfium::Control::open(library);
+  const auto fake = bind_fake_engine(tree);
   constexpr uint64_t kGiB = uint64_t{1} << 30;
   struct Case {
     const char* name;
