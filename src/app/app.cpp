@@ -68,6 +68,7 @@ bool App::busy_rule() const {
 }
 
 std::string App::status_text(bool busy) const {
+  if (file_changed_) return pdf::MSG_FILE_CHANGED;
   return status_line(page_count_, current_page_, pages_per_view_, busy);
 }
 
@@ -102,6 +103,7 @@ void App::open_document_borrowed(WindowPort& w, const std::string& path, std::op
   ++layout_epoch_;
   ++search_id_;
   document_path_ = path;
+  file_changed_ = false;
 
   page_count_ = 0;
   current_page_ = 0;
@@ -635,21 +637,22 @@ void App::on_event(WindowPort& w, pdf::event::RenderFailed& e) {
     model.set_row(i, std::move(row));
   }
   update_busy_status(w);
-  w.set_error_text(std::to_string(static_cast<uint64_t>(*page) + 1) + "페이지를 렌더링하지 못했습니다: " + e.message);
+  show_failure(w, e.message,
+               std::to_string(static_cast<uint64_t>(*page) + 1) + "페이지를 렌더링하지 못했습니다: " + e.message);
 }
 
 void App::on_event(WindowPort& w, pdf::event::ThumbnailFailed& e) {
   const auto page = event_page(e.page);
   if (page && thumbnail_in_flight_ == *page) thumbnail_in_flight_.reset();
-  w.set_error_text(std::to_string(static_cast<int64_t>(e.page) + 1) + "페이지 미리보기를 만들지 못했습니다: " +
-                   e.message);
+  show_failure(w, e.message,
+               std::to_string(static_cast<int64_t>(e.page) + 1) + "페이지 미리보기를 만들지 못했습니다: " + e.message);
 }
 
 void App::on_event(WindowPort& w, pdf::event::SearchFailed& e) {
   if (e.search_id != search_id_) return;
   search_done_ = true;
   w.set_search_status(MSG_SEARCH_STOPPED);
-  w.set_error_text(e.message);
+  show_failure(w, e.message, e.message);
 }
 
 void App::on_event(WindowPort& w, pdf::event::PageSizesFailed& e) {
@@ -659,7 +662,20 @@ void App::on_event(WindowPort& w, pdf::event::PageSizesFailed& e) {
   w.set_busy(false);
   // The line said "렌더링 중" while the sizes were awaited; nothing renders now.
   w.set_status_text(status_text(false));
-  w.set_error_text(e.message);
+  show_failure(w, e.message, e.message);
+}
+
+// The worker answers every job on a changed file with the same text; once in the banner is
+// enough, and a banner the user closed stays closed.
+void App::show_failure(WindowPort& w, const std::string& message, const std::string& own_text) {
+  if (message != pdf::MSG_FILE_CHANGED) {
+    w.set_error_text(own_text);
+    return;
+  }
+  if (file_changed_) return;
+  file_changed_ = true;
+  w.set_error_text(message);
+  w.set_status_text(status_text(false));
 }
 
 void App::on_event(WindowPort& w, pdf::event::OpenFailed& e) {

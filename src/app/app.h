@@ -257,6 +257,7 @@ class App {
   std::optional<uint32_t> answers_render_in_flight(uint64_t layout_serial, int32_t event_page_index) const;
   void dispatch(WindowPort& w);
   void drop_renders_after_lost_worker(WindowPort& w, const pdf::ClientSendResult& result);
+  void show_failure(WindowPort& w, const std::string& message, const std::string& own_text);
 
   void on_event(WindowPort& w, pdf::event::Opened& e);
   void on_event(WindowPort& w, pdf::event::PasswordRequired& e);
@@ -310,6 +311,10 @@ class App {
   std::vector<pdf::SearchHit> search_hits_;
   std::optional<std::size_t> current_hit_;
   bool search_done_ = true;
+
+  // A job failed because the document's file changed on disk: told once, and the status line
+  // says so until another document is opened.
+  bool file_changed_ = false;
 
   std::optional<std::pair<float, float>> selection_drag_;
   std::vector<uint64_t> selected_chars_;

@@ -169,6 +169,17 @@ class Receiver {
     return out;
   }
 
+  // Never waits: some value waiting now satisfies `pred`. Nothing is taken.
+  template <class Pred>
+  bool any_waiting(Pred pred) const {
+    if (!state_) return false;
+    std::lock_guard<std::mutex> guard(state_->mutex);
+    for (const auto& value : state_->queue) {
+      if (pred(value)) return true;
+    }
+    return false;
+  }
+
   // True once every sender is gone (values may still wait in the queue).
   bool senders_gone() const {
     if (!state_) return true;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pdf/io_error_text.h"
 #include "pdf/text_codec.h"
 
 namespace pagix::pdf {
@@ -22,8 +23,6 @@ std::string_view last_component(std::string_view path) {
 }
 
 bool positive_finite(float value) { return std::isfinite(value) && value > 0.0f; }
-
-std::string errno_text(int error) { return std::strerror(error); }
 
 // The canonical path, or nothing; realpath allocates so that no fixed buffer limits it.
 std::optional<std::string> canonical_path(const std::string& path) {
@@ -74,12 +73,10 @@ std::string engine_error_text(unsigned long code) {
   return std::string(text) + " (PDFium 오류 " + std::to_string(code) + ")";
 }
 
-// The record's length and block positions are unsigned long: the whole 64-bit file length
-// fits, so files beyond 4 GiB are read in full rather than cut short.
-static_assert(sizeof(unsigned long) >= sizeof(uint64_t));
-
-DocumentFile::DocumentFile(int fd, uint64_t length, int64_t modified_ns)
-    : fd_(fd), length_(length), modified_ns_(modified_ns) {
+// Files of FILE_LENGTH_LIMIT or more never get here, so the record's length is exact
+// whatever the width of unsigned long.
+DocumentFile::DocumentFile(int fd, uint64_t length, int64_t modified_ns, SupersedingJobProbe probe)
+    : fd_(fd), length_(length), modified_ns_(modified_ns), reads_(length, std::move(probe)) {
   access_.m_FileLen = static_cast<unsigned long>(length);
   access_.m_GetBlock = &DocumentFile::read_block;
   access_.m_Param = this;
@@ -101,6 +98,7 @@ int DocumentFile::read_block(void* param, unsigned long position, unsigned char*
   if (self == nullptr || buffer == nullptr) return 0;
   if (size == 0) return 1;
   if (position > self->length_ || size > self->length_ - position) return 0;
+  if (!self->reads_.admit(size)) return 0;
   unsigned long done = 0;
   while (done < size) {
     const ssize_t got = ::pread(self->fd_, buffer + done, size - done, static_cast<off_t>(position + done));
@@ -121,8 +119,9 @@ OpenDocument::OpenDocument(std::unique_ptr<DocumentFile> file, DocumentHandle do
 
 bool OpenDocument::reload() {
   if (!reloadable_ || !file_->unchanged()) return reloadable_ = false;
+  file_->reads().restart();
   DocumentHandle fresh(engine_call<&pdfium::Api::FPDF_LoadCustomDocument>(file_->access(), ""));
-  if (!fresh || engine_call<&pdfium::Api::FPDF_GetPageCount>(fresh.get()) !=
+  if (!fresh || file_->reads().tripped() || engine_call<&pdfium::Api::FPDF_GetPageCount>(fresh.get()) !=
                     engine_call<&pdfium::Api::FPDF_GetPageCount>(document_.get())) {
     return reloadable_ = false;
   }
@@ -145,7 +144,7 @@ void OpenDocument::start_form() {
 }
 
 OpenOutcome open_document(const std::string& path, const std::optional<std::string>& password,
-                          const std::optional<std::string>& prepared_password) {
+                          const std::optional<std::string>& prepared_password, SupersedingJobProbe probe) {
   const std::optional<std::string> resolved = canonical_path(path);
   if (!resolved) return OpenRefused{MSG_FILE_NOT_FOUND};
 
@@ -157,14 +156,14 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
   // Non-blocking so that a name swapped for a FIFO since the check cannot hang the worker;
   // the descriptor itself is checked again below.
   const int fd = ::open(resolved->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return OpenRefused{std::string(MSG_CANNOT_OPEN) + errno_text(errno)};
+  if (fd < 0) return OpenRefused{std::string(MSG_CANNOT_OPEN) + io_error_text(errno)};
   auto file_guard = [fd] { ::close(fd); };
 
   struct stat opened {};
   if (::fstat(fd, &opened) != 0) {
     const int error = errno;
     file_guard();
-    return OpenRefused{std::string(MSG_CANNOT_OPEN) + errno_text(error)};
+    return OpenRefused{std::string(MSG_CANNOT_OPEN) + io_error_text(error)};
   }
   if (!usable_file(opened)) {
     file_guard();
@@ -175,23 +174,35 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
     return OpenRefused{MSG_FILE_NOT_FOUND};
   }
   const uint64_t length = static_cast<uint64_t>(opened.st_size);
+  // Such a file cannot be described to the engine everywhere (its record's length is an
+  // unsigned long, 32 bits on Windows), and the repair pass over a large hole reads for many
+  // minutes: refused before the engine reads anything.
+  if (length >= FILE_LENGTH_LIMIT) {
+    file_guard();
+    return OpenRefused{std::string(MSG_CANNOT_OPEN) + MSG_FILE_TOO_LARGE};
+  }
   // The engine takes a NUL-terminated password; one holding a NUL cannot be the right one.
   if (password && password->find('\0') != std::string::npos) {
     file_guard();
     return OpenNeedsPassword{};
   }
 
-  auto file = std::make_unique<DocumentFile>(fd, length, modified_ns(opened));
-  const char* engine_password = password ? password->c_str() : "";
-  DocumentHandle document(engine_call<&pdfium::Api::FPDF_LoadCustomDocument>(file->access(), engine_password));
+  auto file = std::make_unique<DocumentFile>(fd, length, modified_ns(opened), std::move(probe));
+  // Each load call reads under a bound of its own.
+  const auto load = [&file](const char* engine_password) {
+    file->reads().restart();
+    return DocumentHandle(engine_call<&pdfium::Api::FPDF_LoadCustomDocument>(file->access(), engine_password));
+  };
+  DocumentHandle document = load(password ? password->c_str() : "");
   unsigned long error = document ? 0 : engine_call<&pdfium::Api::FPDF_GetLastError>();
   // A refused password gets one more try in its prepared form, when that differs.
-  if (!document && error == pdfium::FPDF_ERR_PASSWORD && password && prepared_password &&
-      *prepared_password != *password && prepared_password->find('\0') == std::string::npos) {
-    document = DocumentHandle(
-        engine_call<&pdfium::Api::FPDF_LoadCustomDocument>(file->access(), prepared_password->c_str()));
+  if (!document && !file->reads().tripped() && error == pdfium::FPDF_ERR_PASSWORD && password &&
+      prepared_password && *prepared_password != *password && prepared_password->find('\0') == std::string::npos) {
+    document = load(prepared_password->c_str());
     error = document ? 0 : engine_call<&pdfium::Api::FPDF_GetLastError>();
   }
+  // Whatever the engine made of a file it could not read to its end is not the document.
+  if (file->reads().tripped()) return OpenRefused{MSG_FORMAT_ERROR};
   if (!document) {
     if (error < 1 || error > 6) error = pdfium::FPDF_ERR_UNKNOWN;
     switch (error) {
@@ -204,18 +215,23 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
 
   // Only a document that needed no password may be loaded again later: none is kept.
   const bool reloadable = !password || password->empty();
+  // The page count and the first page still read under the load's bound.
+  const ReadBound& reads = file->reads();
   auto open = std::make_unique<OpenDocument>(std::move(file), std::move(document), reloadable);
   const int page_count = engine_call<&pdfium::Api::FPDF_GetPageCount>(open->document());
+  if (reads.tripped()) return OpenRefused{MSG_FORMAT_ERROR};
   if (page_count <= 0) return OpenRefused{MSG_NO_PAGES};
 
   float width = 0;
   float height = 0;
   {
     PageHandle page(engine_call<&pdfium::Api::FPDF_LoadPage>(open->document(), 0));
-    if (!page) return OpenRefused{MSG_FIRST_PAGE_SIZE};
-    width = engine_call<&pdfium::Api::FPDF_GetPageWidthF>(page.get());
-    height = engine_call<&pdfium::Api::FPDF_GetPageHeightF>(page.get());
+    if (page) {  // else the size stays 0: refused below
+      width = engine_call<&pdfium::Api::FPDF_GetPageWidthF>(page.get());
+      height = engine_call<&pdfium::Api::FPDF_GetPageHeightF>(page.get());
+    }
   }
+  if (reads.tripped()) return OpenRefused{MSG_FORMAT_ERROR};
   if (!positive_finite(width) || !positive_finite(height)) return OpenRefused{MSG_FIRST_PAGE_SIZE};
 
   return OpenSucceeded{std::move(open), document_title(path), page_count, width, height};

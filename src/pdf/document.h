@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "pdf/engine_objects.h"
+#include "pdf/read_bound.h"
 
 namespace pagix::pdf {
 
@@ -22,6 +23,10 @@ inline constexpr const char* MSG_FORMAT_ERROR = "손상되었거나 지원하지
 inline constexpr const char* MSG_SECURITY_ERROR = "PDF 보안 설정 때문에 문서를 열 수 없습니다.";
 inline constexpr const char* MSG_NO_PAGES = "페이지가 없는 PDF입니다.";
 inline constexpr const char* MSG_FIRST_PAGE_SIZE = "PDF의 첫 페이지 크기를 읽을 수 없습니다.";
+inline constexpr const char* MSG_FILE_TOO_LARGE = "4 GiB 이상인 파일은 열 수 없습니다.";
+
+// Files from this size on are refused before the engine sees them.
+inline constexpr uint64_t FILE_LENGTH_LIMIT = uint64_t{1} << 32;
 
 std::string default_document_title();
 
@@ -37,8 +42,9 @@ std::string engine_error_text(unsigned long code);
 // The opened file and the access record handed to the engine, which points back at it.
 class DocumentFile {
  public:
-  // `modified_ns` is the file's modification time when it was checked.
-  DocumentFile(int fd, uint64_t length, int64_t modified_ns);
+  // `modified_ns` is the file's modification time when it was checked; `probe` tells the
+  // reading of a running piece of work that it has become moot.
+  DocumentFile(int fd, uint64_t length, int64_t modified_ns, SupersedingJobProbe probe = {});
   ~DocumentFile();
   DocumentFile(const DocumentFile&) = delete;
   DocumentFile& operator=(const DocumentFile&) = delete;
@@ -46,6 +52,8 @@ class DocumentFile {
   pdfium::FPDF_FILEACCESS* access() { return &access_; }
   // The file still has the length and modification time it had when it was opened.
   bool unchanged() const;
+  // What the engine reads through this file, bounded per piece of work.
+  ReadBound& reads() { return reads_; }
 
  private:
   static int read_block(void* param, unsigned long position, unsigned char* buffer, unsigned long size);
@@ -54,6 +62,7 @@ class DocumentFile {
   int fd_ = -1;
   uint64_t length_ = 0;
   int64_t modified_ns_ = 0;
+  ReadBound reads_;
 };
 
 class OpenDocument {
@@ -69,10 +78,14 @@ class OpenDocument {
   pdfium::FPDF_FORMHANDLE form() const { return form_.get(); }
 
   bool reloadable() const { return reloadable_; }
+  // The file still is the one the document was loaded from.
+  bool file_unchanged() const { return file_->unchanged(); }
+  // Gives the next piece of engine work (one job) its own read bound.
+  void start_work() { file_->reads().restart(); }
   // Loads the document again from the same descriptor and puts it in place of the current one,
   // which lets go of everything the engine has parsed so far. Refused, keeping the current
-  // document, when it was not reloadable, the file changed, or the fresh load fails or differs
-  // in page count; after a refusal it is no longer reloadable.
+  // document, when it was not reloadable, the file changed, or the fresh load fails, meets its
+  // read bound or differs in page count; after a refusal it is no longer reloadable.
   bool reload();
 
  private:
@@ -100,8 +113,10 @@ struct OpenRefused {
 using OpenOutcome = std::variant<OpenSucceeded, OpenNeedsPassword, OpenRefused>;
 
 // Checks and loads the file. The password is only passed to the engine; when the engine
-// refuses it and a prepared form is given, that form is tried once on the same file.
+// refuses it and a prepared form is given, that form is tried once on the same file. Each
+// load call has its own read bound; one that met it is answered as a damaged file.
 OpenOutcome open_document(const std::string& path, const std::optional<std::string>& password,
-                          const std::optional<std::string>& prepared_password = std::nullopt);
+                          const std::optional<std::string>& prepared_password = std::nullopt,
+                          SupersedingJobProbe probe = {});
 
 }  // namespace pagix::pdf

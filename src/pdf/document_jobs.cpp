@@ -37,6 +37,7 @@ class EngineJobHandlers final : public JobHandlers {
 
   bool run_job(PdfJob job, EventSink& events) override {
     growth_.job_done();
+    if (document_) document_->start_work();
     return std::visit([&](auto& j) { return handle(j, events); }, job);
   }
 
@@ -62,9 +63,10 @@ class EngineJobHandlers final : public JobHandlers {
     const uint32_t page = search.next_page;
     const uint64_t budget = std::min(SEARCH_PAGE_HITS_MAX, SEARCH_HITS_MAX - search.hits_so_far);
     growth_.job_done();
+    document_->start_work();
     auto result = search_page(*document_, page, search.query, budget);
     if (auto* message = std::get_if<std::string>(&result)) {
-      events.send(event::SearchFailed{std::move(*message), search.generation, search.search_id});
+      events.send(event::SearchFailed{failure_text(std::move(*message)), search.generation, search.search_id});
       search_.reset();
       return true;
     }
@@ -77,6 +79,8 @@ class EngineJobHandlers final : public JobHandlers {
     return true;
   }
 
+  void watch_superseding_jobs(SupersedingJobProbe probe) override { probe_ = std::move(probe); }
+
   void shutdown() override {
     search_.reset();
     document_.reset();
@@ -87,7 +91,7 @@ class EngineJobHandlers final : public JobHandlers {
     search_.reset();
     document_.reset();
     generation_ = job.generation;
-    OpenOutcome outcome = open_document(job.path, job.password, job.prepared_password);
+    OpenOutcome outcome = open_document(job.path, job.password, job.prepared_password, probe_);
     if (job.password) wipe(*job.password);
     job.password.reset();
     if (job.prepared_password) wipe(*job.prepared_password);
@@ -118,7 +122,7 @@ class EngineJobHandlers final : public JobHandlers {
   bool handle(job::PageSizes& job, EventSink& events) {
     if (job.generation != generation_) return true;
     const auto fail = [&](std::string message) {
-      return events.send(event::PageSizesFailed{std::move(message), generation_, job.request_id});
+      return events.send(event::PageSizesFailed{failure_text(std::move(message)), generation_, job.request_id});
     };
     if (!document_) return fail(MSG_NO_DOCUMENT);
     if (job.pages.empty() || job.pages.size() > 4) return fail(MSG_PAGE_SIZES_COUNT);
@@ -151,7 +155,7 @@ class EngineJobHandlers final : public JobHandlers {
     auto result = render_page(*document_, job.page, job.width, job.rotation, true);
     timeline::mark("render done");
     if (auto* message = std::get_if<std::string>(&result)) {
-      events.send(event::RenderFailed{std::move(*message), generation_, job.layout_serial, job.page});
+      events.send(event::RenderFailed{failure_text(std::move(*message)), generation_, job.layout_serial, job.page});
       return true;
     }
     auto& image = std::get<RenderedPage>(result);
@@ -163,7 +167,7 @@ class EngineJobHandlers final : public JobHandlers {
     if (job.generation != generation_ || !document_) return true;
     auto result = render_page(*document_, job.page, thumbnail_width(job.size), 0, false);
     if (auto* message = std::get_if<std::string>(&result)) {
-      events.send(event::ThumbnailFailed{std::move(*message), generation_, job.page});
+      events.send(event::ThumbnailFailed{failure_text(std::move(*message)), generation_, job.page});
       return true;
     }
     auto& image = std::get<RenderedPage>(result);
@@ -189,6 +193,13 @@ class EngineJobHandlers final : public JobHandlers {
 
   bool handle(job::Shutdown&, EventSink&) { return true; }
 
+  // A job on a file that changed since the open fails for that reason, whatever the engine
+  // said: reading a different file at the old offsets, it can only tell of broken pages.
+  std::string failure_text(std::string own) const {
+    if (document_ && !document_->file_unchanged()) return MSG_FILE_CHANGED;
+    return own;
+  }
+
   void finish_search(EventSink& events) {
     events.send(event::SearchHits{{}, search_->generation, search_->search_id, true});
     search_.reset();
@@ -199,6 +210,7 @@ class EngineJobHandlers final : public JobHandlers {
   std::unique_ptr<OpenDocument> document_;
   uint64_t generation_ = 0;
   std::optional<SearchState> search_;
+  SupersedingJobProbe probe_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "pdf/messages.h"
+#include "pdf/read_bound.h"
 
 namespace pagix::pdf {
 
@@ -29,6 +30,9 @@ class JobHandlers {
   // No job waits (the loop is about to go idle or to take a search step): room for work that
   // may take a few milliseconds.
   virtual void nothing_waits() {}
+  // Given once, before the first job: tells the engine's reading that a job waits which makes
+  // the running work moot.
+  virtual void watch_superseding_jobs(SupersedingJobProbe) {}
   // The worker ends: close the open document and drop the search.
   virtual void shutdown() = 0;
 };

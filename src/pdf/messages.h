@@ -160,6 +160,10 @@ using WorkerEvent =
                  event::SearchHits, event::RenderFailed, event::ThumbnailFailed, event::SearchFailed,
                  event::PageSizesFailed, event::OpenFailed, event::DocumentClosed>;
 
+// The failure text of any job on a document whose file has changed since it was opened, in
+// place of the job's own: the controller tells it once and stops calling the view healthy.
+inline constexpr const char* MSG_FILE_CHANGED = "문서 파일이 열린 뒤에 바뀌었습니다. 파일을 다시 여세요.";
+
 // Generation a job concerns; Shutdown has none.
 std::optional<uint64_t> job_generation(const PdfJob& job);
 

@@ -7,6 +7,7 @@
 
 #include "pdf/engine_locate.h"
 #include "pdf/pending_jobs.h"
+#include "pdf/read_bound.h"
 #include "pdf/system_fonts.h"
 
 namespace pagix::pdf {
@@ -101,6 +102,7 @@ void run_pdf_worker(JobReceiver jobs, EventSender events, std::optional<std::str
   } else {
     PendingJobs pending;
     ChannelSink sink(events);
+    handlers->watch_superseding_jobs(superseding_job_probe(jobs, pending));
     try {
       job_loop(jobs, sink, *handlers, pending);
     } catch (...) {

@@ -34,7 +34,10 @@ struct State {
   std::string password;
   unsigned long last_error = 0;
   int hits_per_page = 0;
+  bool pages_unreadable = false;
   unsigned delay_us = 0;
+  long load_reads = 0;
+  unsigned long read_block = 0;
   std::string gate_name;
   int gate_nth = 0;
   bool gate_held = false;
@@ -59,7 +62,10 @@ void reset_locked(State& s) {
   s.password.clear();
   s.last_error = 0;
   s.hits_per_page = 0;
+  s.pages_unreadable = false;
   s.delay_us = 0;
+  s.load_reads = 0;
+  s.read_block = 0;
   s.gate_name.clear();
   s.gate_nth = 0;
   s.gate_held = false;
@@ -151,6 +157,11 @@ FAKE_EXPORT void fake_pdfium_set_password(const char* password) {
   state().password = password != nullptr ? password : "";
 }
 
+FAKE_EXPORT void fake_pdfium_set_pages_unreadable(int unreadable) {
+  std::lock_guard<std::mutex> guard(state().mutex);
+  state().pages_unreadable = unreadable != 0;
+}
+
 FAKE_EXPORT void fake_pdfium_set_search_hits(int hits_per_page) {
   std::lock_guard<std::mutex> guard(state().mutex);
   state().hits_per_page = hits_per_page;
@@ -159,6 +170,12 @@ FAKE_EXPORT void fake_pdfium_set_search_hits(int hits_per_page) {
 FAKE_EXPORT void fake_pdfium_set_search_delay_us(unsigned delay_us) {
   std::lock_guard<std::mutex> guard(state().mutex);
   state().delay_us = delay_us;
+}
+
+FAKE_EXPORT void fake_pdfium_set_load_reads(long blocks, unsigned long block_size) {
+  std::lock_guard<std::mutex> guard(state().mutex);
+  state().load_reads = blocks;
+  state().read_block = block_size;
 }
 
 FAKE_EXPORT void fake_pdfium_gate_arm(const char* name, int nth) {
@@ -221,8 +238,33 @@ FAKE_EXPORT void FPDF_FreeDefaultSystemFontInfo(FPDF_SYSFONTINFO* info) {
   delete info;
 }
 
+// Reads as the load was told to, outside the state lock so that a gate can hold a read.
+static void read_through(FPDF_FILEACCESS* access) {
+  long blocks = 0;
+  unsigned long block = 0;
+  {
+    std::lock_guard<std::mutex> guard(state().mutex);
+    blocks = state().load_reads;
+    block = state().read_block;
+  }
+  if (access == nullptr || access->m_FileLen == 0 || block == 0) return;
+  // "Without end" still ends, far past any bound, so that a missing bound fails a test
+  // instead of hanging it.
+  constexpr long kWithoutEnd = 1L << 20;
+  if (blocks < 0) blocks = kWithoutEnd;
+  std::vector<unsigned char> buffer(block);
+  unsigned long position = 0;
+  for (long i = 0; i < blocks; ++i) {
+    enter("FPDF_GetBlock");
+    const unsigned long size = std::min(block, access->m_FileLen - position);
+    if (access->m_GetBlock(access->m_Param, position, buffer.data(), size) == 0) return;
+    position = (position + size) % access->m_FileLen;
+  }
+}
+
 FAKE_EXPORT FPDF_DOCUMENT FPDF_LoadCustomDocument(FPDF_FILEACCESS* access, FPDF_BYTESTRING password) {
   enter("FPDF_LoadCustomDocument");
+  read_through(access);
   State& s = state();
   std::lock_guard<std::mutex> guard(s.mutex);
   if (access == nullptr) {
@@ -276,7 +318,7 @@ FAKE_EXPORT void FPDFDOC_ExitFormFillEnvironment(FPDF_FORMHANDLE form) {
 FAKE_EXPORT FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT doc, int index) {
   enter("FPDF_LoadPage", std::to_string(index));
   std::lock_guard<std::mutex> guard(state().mutex);
-  if (doc == nullptr || index < 0 || index >= state().page_count) return nullptr;
+  if (doc == nullptr || index < 0 || index >= state().page_count || state().pages_unreadable) return nullptr;
   return reinterpret_cast<FPDF_PAGE>(new FakePage{index});
 }
 

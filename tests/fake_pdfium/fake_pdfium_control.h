@@ -27,8 +27,16 @@ void fake_pdfium_set_page_size(int page, float width, float height);
 void fake_pdfium_set_load_error(unsigned long code);
 // Non-null: loading needs this password, else it fails with FPDF_ERR_PASSWORD (4).
 void fake_pdfium_set_password(const char* password);
+// Non-zero: FPDF_LoadPage finds no page at all, as on a file that no longer holds what its
+// cross-reference table says.
+void fake_pdfium_set_pages_unreadable(int unreadable);
 // Matches that FPDFText_FindNext reports on every page.
 void fake_pdfium_set_search_hits(int hits_per_page);
+// Every FPDF_LoadCustomDocument call from now on first reads `blocks` blocks of `block_size`
+// bytes through the file record, pass after pass over the file (negative: until a block is
+// refused, or 2^20 blocks at most), each read logged as "FPDF_GetBlock" (a gate can stop it); a refused block ends
+// the reading and the load goes on as scripted, as a repair pass would.
+void fake_pdfium_set_load_reads(long blocks, unsigned long block_size);
 // Time that FPDFText_FindStart spends on every page, in microseconds (a slow search step).
 void fake_pdfium_set_search_delay_us(unsigned delay_us);
 // The `nth` call (1-based) of export `name` stops inside the engine until the gate opens.
@@ -52,8 +60,10 @@ struct Control {
   decltype(&fake_pdfium_set_page_size) set_page_size = nullptr;
   decltype(&fake_pdfium_set_load_error) set_load_error = nullptr;
   decltype(&fake_pdfium_set_password) set_password = nullptr;
+  decltype(&fake_pdfium_set_pages_unreadable) set_pages_unreadable = nullptr;
   decltype(&fake_pdfium_set_search_hits) set_search_hits = nullptr;
   decltype(&fake_pdfium_set_search_delay_us) set_search_delay_us = nullptr;
+  decltype(&fake_pdfium_set_load_reads) set_load_reads = nullptr;
   decltype(&fake_pdfium_gate_arm) gate_arm = nullptr;
   decltype(&fake_pdfium_gate_wait) gate_wait = nullptr;
   decltype(&fake_pdfium_gate_open) gate_open = nullptr;
@@ -81,8 +91,10 @@ struct Control {
     get(c.set_page_size, "fake_pdfium_set_page_size");
     get(c.set_load_error, "fake_pdfium_set_load_error");
     get(c.set_password, "fake_pdfium_set_password");
+    get(c.set_pages_unreadable, "fake_pdfium_set_pages_unreadable");
     get(c.set_search_hits, "fake_pdfium_set_search_hits");
     get(c.set_search_delay_us, "fake_pdfium_set_search_delay_us");
+    get(c.set_load_reads, "fake_pdfium_set_load_reads");
     get(c.gate_arm, "fake_pdfium_gate_arm");
     get(c.gate_wait, "fake_pdfium_gate_wait");
     get(c.gate_open, "fake_pdfium_gate_open");

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,13 @@ struct TempTree {
 };
 
 const std::string kLib = ENGINE_LIBRARY_FILE;
+
+// Binds a copy of the fake engine put in `tree` and gives its controls.
+fake_pdfium::Control bind_fake_engine(const TempTree& tree) {
+  const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
+  if (auto error = bind_engine_library(library)) throw std::runtime_error("fake engine not bound: " + *error);
+  return fake_pdfium::Control::open(library);
+}
 
 // Just enough engine work to watch the loop interleave renders with search pages.
 class FakeEngineHandlers final : public JobHandlers {
@@ -184,9 +192,7 @@ TEST(EngineBind, RealEngineFromTheVendorFolder) {
 
 TEST(EngineBind, LongSearchLetsARenderThroughWithinOnePage) {
   TempTree tree;
-  const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
-  ASSERT_EQ(bind_engine_library(library), std::nullopt);
-  const auto fake = fake_pdfium::Control::open(library);
+  const auto fake = bind_fake_engine(tree);
   fake.set_page_count(300);
   fake.set_search_hits(1);
   fake.set_search_delay_us(500);
@@ -244,9 +250,7 @@ TEST(EngineBind, LongSearchLetsARenderThroughWithinOnePage) {
 // only when that form differs; one refused try is all a plain wrong password costs.
 TEST(EngineBind, RefusedPasswordIsTriedOnceMoreInItsPreparedForm) {
   TempTree tree;
-  const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
-  ASSERT_EQ(bind_engine_library(library), std::nullopt);
-  const auto fake = fake_pdfium::Control::open(library);
+  const auto fake = bind_fake_engine(tree);
   const std::string file = tree.stub_pdf("docs/locked.pdf");
   ASSERT_FALSE(file.empty());
   using Password = std::optional<std::string>;
@@ -296,9 +300,7 @@ struct CollectingSink final : EventSink {
 // document that needed a password is never loaded again (none is kept), nor is a changed file.
 TEST(EngineBind, GrownDocumentIsLoadedAfreshOnlyWithoutPasswordAndUnchanged) {
   TempTree tree;
-  const std::string library = tree.put(kLib, FAKE_PDFIUM_PATH);
-  ASSERT_EQ(bind_engine_library(library), std::nullopt);
-  const auto fake = fake_pdfium::Control::open(library);
+  const auto fake = bind_fake_engine(tree);
   const std::string file = tree.stub_pdf("docs/long.pdf");
   ASSERT_FALSE(file.empty());
   struct Case {
@@ -387,4 +389,152 @@ TEST(EngineBind, SystemFontHookSpansTheWorkersDocuments) {
   }
   EXPECT_EQ(fake.calls("FPDF_SetSystemFontInfo"), 2);
   EXPECT_EQ(fake.calls("FPDF_GetDefaultSystemFontInfo"), 1);
+}
+
+// ---- what one piece of engine work may read ---------------------------------------------------
+
+namespace {
+
+constexpr unsigned long kBlock = 512;
+constexpr uint64_t kFileLength = 4096;  // eight blocks a pass
+// The block that takes the count past sixteen times the file is still read; the next is refused.
+constexpr long kBlocksWithinBound = static_cast<long>(READ_BOUND_FILE_MULTIPLE * kFileLength / kBlock) + 1;
+
+// A file of `length` bytes (a sparse hole after the header) for the fake engine to read.
+std::string file_of(const TempTree& tree, const std::string& relative, uint64_t length) {
+  const std::string path = tree.stub_pdf(relative);
+  if (path.empty() || ::truncate(path.c_str(), static_cast<off_t>(length)) != 0) return {};
+  return path;
+}
+
+}  // namespace
+
+// A damaged file can keep the engine's repair pass reading it over and over: each load call may
+// read sixteen times the file, no more, and one that met the bound is a damaged file whatever
+// the engine made of it (the fake returns a document after a refused block).
+TEST(EngineBind, OneLoadReadsAtMostSixteenTimesTheFile) {
+  TempTree tree;
+  const auto fake = bind_fake_engine(tree);
+  const std::string file = file_of(tree, "docs/damaged.pdf", kFileLength);
+  ASSERT_FALSE(file.empty());
+  using Password = std::optional<std::string>;
+  const Password typed = "S\xC2\xAASL\xC2\xADprep";
+  struct Case {
+    const char* name;
+    long blocks;  // each load call's reading; negative: until refused
+    Password typed;
+    Password prepared;
+    bool opens;
+    int loads;
+    long reads;
+  };
+  const Case cases[] = {
+      {"sixteen passes", 128, std::nullopt, std::nullopt, true, 1, 128},
+      {"without end", -1, std::nullopt, std::nullopt, false, 1, kBlocksWithinBound + 1},
+      {"the prepared password's load counts on its own", 100, typed, "SaSLprep", true, 2, 200},
+      {"a first load without end tries no second", -1, typed, "SaSLprep", false, 1, kBlocksWithinBound + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.reset();
+    fake.set_load_reads(c.blocks, kBlock);
+    if (c.typed) fake.set_password("SaSLprep");
+    const OpenOutcome outcome = open_document(file, c.typed, c.prepared);
+    if (c.opens) {
+      EXPECT_TRUE(std::holds_alternative<OpenSucceeded>(outcome));
+    } else {
+      const auto* refused = std::get_if<OpenRefused>(&outcome);
+      ASSERT_NE(refused, nullptr);
+      EXPECT_EQ(refused->message, "손상되었거나 지원하지 않는 PDF 형식입니다.");
+    }
+    EXPECT_EQ(fake.calls("FPDF_LoadCustomDocument"), c.loads);
+    EXPECT_EQ(fake.calls("FPDF_GetBlock"), c.reads);
+  }
+}
+
+// A job sent while the engine reads waits in the job channel, not in the worker's list: the
+// read callback looks there itself, refuses at once when a newer open or a close waits, and
+// the waiting job then runs as the loop orders it. Any other job lets the load read on.
+TEST(EngineBind, ANewerOpenOrACloseStopsTheReadingOfALoadAtOnce) {
+  TempTree tree;
+  const auto fake = bind_fake_engine(tree);
+  const std::string file = file_of(tree, "docs/damaged.pdf", kFileLength);
+  ASSERT_FALSE(file.empty());
+  constexpr int kHeldRead = 10;
+  const std::string damaged = "OpenFailed gen=1 message=손상되었거나 지원하지 않는 PDF 형식입니다.";
+  struct Case {
+    const char* name;
+    PdfJob sent;  // while the first open's 10th block is being read
+    long reads;
+    std::vector<std::string> answers;
+  };
+  const Case cases[] = {
+      {"a newer open", job::Open{file, std::nullopt, 2}, kHeldRead, {damaged, "Opened gen=2"}},
+      {"a close", job::CloseDocument{1}, kHeldRead, {damaged, "DocumentClosed gen=1"}},
+      {"page sizes", job::PageSizes{{0}, 1, 5}, kBlocksWithinBound + 1,
+       {damaged, "PageSizesFailed gen=1 request=5 message=열린 PDF 문서가 없습니다."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.reset();
+    fake.set_load_reads(-1, kBlock);
+    fake.gate_arm("FPDF_GetBlock", kHeldRead);
+    EventChannel channel = make_event_channel();
+    std::promise<void> finished;
+    auto done = finished.get_future();
+    {
+      PdfClient client = start_worker_thread(std::move(channel.sender), [&](JobReceiver jobs, EventSender events) {
+        run_pdf_worker(std::move(jobs), std::move(events), std::nullopt, make_engine_job_handlers());
+        finished.set_value();
+      });
+      ASSERT_TRUE(client.try_send(job::Open{file, std::nullopt, 1}).sent());
+      fake.gate_wait();
+      fake.set_load_reads(0, kBlock);  // later loads read nothing
+      ASSERT_TRUE(client.try_send(PdfJob(c.sent)).sent());
+      fake.gate_open();
+      std::vector<std::string> answers;
+      while (answers.size() < c.answers.size()) {
+        auto event = channel.receiver.receive();
+        ASSERT_TRUE(event.has_value());
+        answers.push_back(event_text(*event));
+      }
+      EXPECT_EQ(answers, c.answers);
+      EXPECT_EQ(fake.calls("FPDF_GetBlock"), c.reads);
+    }
+    done.wait();
+  }
+}
+
+// The engine's record cannot describe a file of 4 GiB or more everywhere, and its repair pass
+// over a large hole reads for minutes: such a file is refused before the engine sees it.
+TEST(EngineBind, FileOfFourGibibytesIsRefusedBeforeTheEngineSeesIt) {
+  TempTree tree;
+  const auto fake = bind_fake_engine(tree);
+  constexpr uint64_t kGiB = uint64_t{1} << 30;
+  struct Case {
+    const char* name;
+    uint64_t length;  // sparse: costs no disk
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a byte short of 4 GiB", 4 * kGiB - 1, false},
+      {"4 GiB", 4 * kGiB, true},
+      {"4 GiB and 1 MiB", 4 * kGiB + (1u << 20), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.reset();
+    const std::string file = file_of(tree, std::string("docs/") + c.name + ".pdf", c.length);
+    ASSERT_FALSE(file.empty());
+    const OpenOutcome outcome = open_document(file, std::nullopt);
+    if (c.refused) {
+      const auto* refused = std::get_if<OpenRefused>(&outcome);
+      ASSERT_NE(refused, nullptr);
+      EXPECT_EQ(refused->message, "PDF를 열 수 없습니다: 4 GiB 이상인 파일은 열 수 없습니다.");
+      EXPECT_EQ(fake.calls("FPDF_LoadCustomDocument"), 0);
+    } else {
+      EXPECT_TRUE(std::holds_alternative<OpenSucceeded>(outcome));
+      EXPECT_EQ(fake.calls("FPDF_LoadCustomDocument"), 1);
+    }
+  }
 }

@@ -217,20 +217,36 @@ TEST_F(DocumentJobs, FileChecks) {
   }
 }
 
-// The whole 64-bit length reaches the engine: objects past 4 GiB of a sparse file are read.
-TEST_F(DocumentJobs, FileBeyondFourGibibytesOpens) {
-  const std::string huge = in_dir("huge.pdf");
-  ASSERT_TRUE(docs::write_pdf_after_gap(huge,
+// Block positions above 2^31 reach the engine whole: objects near the end of a sparse file just
+// short of 4 GiB are read. From 4 GiB on a file is refused before the engine reads it (the
+// repair pass of a valid document followed by such a hole would read for many minutes).
+TEST_F(DocumentJobs, FilesFromFourGibibytesOnAreRefusedAtOnce) {
+  constexpr uint64_t kFourGiB = uint64_t{1} << 32;
+  const std::string near_end = in_dir("near-end.pdf");
+  ASSERT_TRUE(docs::write_pdf_after_gap(near_end,
                                         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"},
-                                        uint64_t{1} << 32));
-  const event::Opened opened = open_ok(huge, 1);
+                                        kFourGiB - 4096));
+  ASSERT_LT(fs::file_size(near_end), kFourGiB);
+  const event::Opened opened = open_ok(near_end, 1);
   EXPECT_EQ(opened.page_count, 1);
   EXPECT_FLOAT_EQ(opened.first_page_width, 200);
   EXPECT_FLOAT_EQ(opened.first_page_height, 300);
   EXPECT_EQ(render(0, 100, 0).height, 150u);
   handlers->run_job(job::CloseDocument{1}, sink);
-  ::unlink(huge.c_str());
+  sink.take();
+  ::unlink(near_end.c_str());
+
+  // The sample followed by a sparse hole, as a download cut off or a disk image might be.
+  const uint64_t holes[] = {kFourGiB, kFourGiB + (1u << 20)};
+  for (const uint64_t length : holes) {
+    SCOPED_TRACE(length);
+    const std::string big = in_dir("big.pdf");
+    fs::copy_file(in_dir("sample.pdf"), big, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(length)), 0);
+    EXPECT_EQ(open_failure(big), "PDF를 열 수 없습니다: 4 GiB 이상인 파일은 열 수 없습니다.");
+    ::unlink(big.c_str());
+  }
 }
 
 // The engine takes any non-zero answer as the whole block: a block that cannot be read in
