@@ -34,9 +34,9 @@ std::optional<SceneGraph> begin_scene_graph_choice();
 
 // After the application object, before the first window: when the choice is still open, makes a
 // GL context off screen and reads its renderer; software drawing on a software rasterizer. The
-// driver the probe loads stays in the process: on a GPU the scene graph uses it next, and a
-// probe in a child process would make a second application object, which costs more time than
-// the memory it would give back is worth.
+// driver the probe loads stays in the process: on a GPU the scene graph uses it next; a probe in
+// a child process would give its memory back on a software rasterizer, but it needs an
+// application object of its own and made start-up slower (bench/gl_probe, bench/timeline.py).
 SceneGraph finish_scene_graph_choice(std::optional<SceneGraph> early);
 
 }  // namespace pagix::app
