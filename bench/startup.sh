@@ -17,4 +17,6 @@ fi
 viewers=(--viewer "pagix=$BUILD/src/app/pagix-viewer {file}"
          --viewer "pagix-software=PAGIX_SOFTWARE_RENDERING=1 $BUILD/src/app/pagix-viewer {file}")
 if command -v qpdfview >/dev/null 2>&1; then viewers=(--viewer "qpdfview --unique {file}" "${viewers[@]}"); fi
-python3 "$ROOT/bench/viewer_bench.py" "${viewers[@]}" --warmup-file "$work/one.pdf" "${files[@]}" "$@"
+# A scratch folder of its own: two runs side by side would share the tool's default one.
+python3 "$ROOT/bench/viewer_bench.py" "${viewers[@]}" --warmup-file "$work/one.pdf" --work "$work/viewer_bench" \
+  "${files[@]}" "$@"
