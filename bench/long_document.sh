@@ -1,5 +1,17 @@
-# Sourced by the memory benchmarks: builds the viewer and merges the sample 72 times into
-# $work/long.pdf (1008 pages for tracemonkey.pdf), in a folder removed on exit.
+# Sourced by the memory benchmarks after they set DOC (a PDF path, or empty): builds the viewer
+# and writes $work/long.pdf, 1008 pages: DOC merged 72 times (1008 pages for a 14-page document)
+# with qpdf, each copy with objects of its own as in 72 files; without DOC, the repository's own
+# fixture of 1008 text pages. $work/one.pdf is the one-page document beside it (DOC's first page).
 source "$(dirname "${BASH_SOURCE[0]}")/prologue.sh"
-SAMPLE="${PAGIX_SAMPLE:-$ROOT/../shared/samples/tracemonkey.pdf}"
-mutool merge -o "$work/long.pdf" $(for _ in $(seq 72); do echo "$SAMPLE"; done) 2>/dev/null
+if [[ -n "${DOC:-}" ]]; then
+  DOC="$(realpath "$DOC")"
+  mkdir "$work/copies"
+  # qpdf shares the objects of a file named twice; under 72 names each copy is a file of its own.
+  for i in $(seq 72); do ln -s "$DOC" "$work/copies/$i.pdf"; done
+  qpdf --empty --pages "$work"/copies/*.pdf -- "$work/long.pdf"
+  rm -r "$work/copies"  # the file dialog of reopen_memory.sh lists this folder
+  qpdf "$DOC" --pages . 1 -- "$work/one.pdf"
+else
+  "$BUILD/bench/worker_bench" --make-fixture "$work/long.pdf" 1008 >/dev/null
+  "$BUILD/bench/worker_bench" --make-fixture "$work/one.pdf" 1 >/dev/null
+fi

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Memory given back: RSS with a one-page document fresh, then after a while on a 1008-page document
 # (paging, zoom, searches) with the one-page document opened through the file dialog in the same
-# window. Prints the three RSS values in MiB and the difference to the fresh start.
-#   bench/reopen_memory.sh [rounds=3]
-# Needs mupdf-tools (mutool), xdotool, ImageMagick (import); drawn in software at 1400x900, where
-# the dialog lists the one-page file first (its row is clicked). SHOT=path/prefix saves screenshots.
+# window. Prints the three RSS values in MiB and the difference to the fresh start. The documents
+# are those of long_document.sh.
+#   bench/reopen_memory.sh [rounds=3] [document.pdf]
+# Uses xdotool and, with SHOT=path/prefix, scrot for screenshots (scripts/setup installs both);
+# drawn in software at 1400x900, where the dialog lists the one-page file first (its row is clicked).
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/long_document.sh"
 ROUNDS="${1:-3}"
-mutool merge -o "$work/a1.pdf" "$SAMPLE" 1 2>/dev/null
+DOC="${2:-}"
+source "$(dirname "${BASH_SOURCE[0]}")/long_document.sh"
+mv "$work/one.pdf" "$work/a1.pdf"
 cat >"$work/drive.sh" <<'EOF'
 #!/usr/bin/env bash
 set -u
@@ -32,11 +34,11 @@ for _ in $(seq "$ROUNDS"); do
   xdotool key Escape Escape
 done
 sleep 5; loaded=$(rss $P)
-[ -n "${SHOT:-}" ] && import -window root "$SHOT-loaded.png"
+[ -n "${SHOT:-}" ] && scrot --overwrite "$SHOT-loaded.png"
 xdotool key Escape ctrl+o; sleep 2
 xdotool mousemove 339 306 click --repeat 2 --delay 80 1; sleep 8
 reopened=$(rss $P)
-[ -n "${SHOT:-}" ] && import -window root "$SHOT-reopened.png"
+[ -n "${SHOT:-}" ] && scrot --overwrite "$SHOT-reopened.png"
 kill $P; wait $P 2>/dev/null
 echo "RSS fresh one-page $fresh MB; long document loaded $loaded MB; one-page opened after it $reopened MB ($((reopened - fresh)) MB over fresh)"
 EOF

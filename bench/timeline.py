@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Start-up and paging timeline of the viewer, from its own marks (PAGIX_TIMELINE=1).
 
-  bench/timeline.py [--viewer build/src/app/pagix-viewer] [--runs 3] [--pgdn 50] [--raw] FILE.pdf
+  bench/timeline.py [--viewer build/src/app/pagix-viewer] [--runs 3] [--pgdn 50] [--raw] [--default] FILE.pdf
 
-Each run starts a fresh Xvfb (1400x1000x24), launches the viewer with software rendering and
-prints, in ms from the launch: main entered, the application object, QML loaded, the first
+Each run starts a fresh Xvfb (1400x1000x24), launches the viewer with software rendering (with
+--default: the scene graph start-up chooses itself) and prints, in ms from the launch: main
+entered, the application object, the GL probe when it runs and the scene graph chosen (its
+duration is "gl probe ms"), QML loaded, the first
 frame, Opened, its layout, page sizes, the last layout before the first render (when there is
 another), first render sent, render start/done on the worker, image received and the frame that
 shows it. --raw also prints every mark of each run. With --pgdn N it then sends N x Page_Down at
@@ -19,6 +21,7 @@ ap.add_argument("--viewer", default=os.path.join(ROOT, "build/src/app/pagix-view
 ap.add_argument("--runs", type=int, default=3)
 ap.add_argument("--pgdn", type=int, default=0)
 ap.add_argument("--raw", action="store_true", help="also print every mark of each run, in order")
+ap.add_argument("--default", action="store_true", help="leave PAGIX_SOFTWARE_RENDERING unset")
 args = ap.parse_args()
 
 
@@ -51,6 +54,8 @@ def one_run():
     env = dict(os.environ, DISPLAY=display, PAGIX_TIMELINE="1", PAGIX_SOFTWARE_RENDERING="1",
                HOME=home, XDG_CACHE_HOME=home + "/.cache", XDG_RUNTIME_DIR=home, NO_AT_BRIDGE="1",
                QT_ACCESSIBILITY="0")
+    if args.default:
+        del env["PAGIX_SOFTWARE_RENDERING"]
     err = open(home + "/stderr", "w+")
     launch = time.monotonic()
     app = subprocess.Popen([args.viewer, args.file], env=env, stdout=subprocess.DEVNULL, stderr=err)
@@ -69,10 +74,13 @@ def one_run():
         marks = marks_of(err.readlines())
         if args.raw:
             print("run:", "  ".join(f"{(t - launch) * 1000:.0f} {name}" for t, name in marks))
-        for name in ["main", "application", "qml loaded", "frame", "opened", "layout", "page sizes", "render sent",
+        for name in ["main", "application", "gl probe", "scene graph software", "scene graph gpu", "qml loaded", "frame", "opened", "layout", "page sizes", "render sent",
                      "render start", "render done", "image received"]:
             m = first_after(marks, name, 0)
             if m: row[name] = (m[0] - launch) * 1000
+        probe = first_after(marks, "gl probe", 0)
+        chosen = next((m for m in marks if m[1].startswith("scene graph")), None)
+        if probe and chosen: row["gl probe ms"] = (chosen[0] - probe[0]) * 1000
         # A layout after the first one (the viewport's report once the document is shown)
         # starts the render's delay again.
         sent = first_after(marks, "render sent", 0)
@@ -131,8 +139,8 @@ for r in rows:
     for k in r:
         if k not in names: names.append(k)
 print(f"{os.path.basename(args.file)}: ms from launch (key→: ms from the last Page_Down), median of {len(rows)}")
-# In the order they happen (medians), the chain after the last key last.
-names.sort(key=lambda k: (k.startswith("key→"), statistics.median([r[k] for r in rows if k in r])))
+# In the order they happen (medians), the durations after them, the chain after the last key last.
+names.sort(key=lambda k: (k.startswith("key→"), k.endswith(" ms"), statistics.median([r[k] for r in rows if k in r])))
 for k in names:
     vals = [r[k] for r in rows if k in r]
     print(f"  {k:22s} {statistics.median(vals):8.1f}   [{min(vals):.1f}-{max(vals):.1f}]")

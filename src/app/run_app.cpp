@@ -4,11 +4,10 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QtQml/qqmlextensionplugin.h>
-#include <cstdlib>
 
 #include "app/controller.h"
+#include "app/scene_graph.h"
 #include "main_window/application_defaults.h"
 #include "pdf/channel.h"
 #include "pdf/pdf_client.h"
@@ -66,18 +65,10 @@ void Viewer::shut_down() {
 }
 
 std::optional<std::string> run_app(int& argc, char** argv, const std::optional<std::string>& path) {
-  if (std::getenv("PAGIX_SOFTWARE_RENDERING") != nullptr) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    // Drawing in software needs no OpenGL driver in the process at all.
-    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
-    // Qt holds every window update back 5 ms to gather more changes into it. The software scene
-    // graph draws on the UI thread with no vsync to pace it, and a page that has arrived should
-    // be drawn now: the update runs on the next pass of the event loop, which still gathers the
-    // changes of one pass into one frame.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
-  }
+  const std::optional<SceneGraph> scene_graph = begin_scene_graph_choice();
   QGuiApplication application(argc, argv);
   timeline::mark("application");
+  finish_scene_graph_choice(scene_graph);
   auto created = Viewer::create(path);
   if (auto* error = std::get_if<std::string>(&created)) return *error;
   std::unique_ptr<Viewer> viewer = std::move(std::get<std::unique_ptr<Viewer>>(created));

@@ -1,7 +1,6 @@
 #include "app/saslprep.h"
 
 #include <QByteArray>
-#include <QList>
 #include <algorithm>
 #include <iterator>
 
@@ -65,45 +64,68 @@ bool randAL(char32_t c) {
 
 bool leftToRight(char32_t c) { return QChar::direction(c) == QChar::DirL; }
 
+// Calls f with each code point of the text, read in place: no copy of the text is made. An
+// unpaired surrogate is passed on as U+FFFD.
+template <typename F>
+void for_each_code_point(const QString& text, F&& f) {
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar unit = text.at(i);
+    if (unit.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+      f(QChar::surrogateToUcs4(unit, text.at(i + 1)));
+      ++i;
+    } else {
+      f(unit.isSurrogate() ? char32_t{0xFFFD} : char32_t{unit.unicode()});
+    }
+  }
+}
+
+void append_code_point(QString& out, char32_t c) {
+  if (QChar::requiresSurrogates(c)) {
+    out.append(QChar(QChar::highSurrogate(c)));
+    out.append(QChar(QChar::lowSurrogate(c)));
+  } else {
+    out.append(QChar(static_cast<char16_t>(c)));
+  }
+}
+
 }  // namespace
 
 std::optional<QString> saslprep(const QString& text) {
-  // Every copy of the password made here is overwritten before it is given back.
-  QList<uint> typed = text.toUcs4();
+  // Wiped here: the mapped text (its buffer is reserved at the typed text's length, which the
+  // mapping never exceeds, so it is never moved and leaves no copy behind) and the prepared form
+  // when it is refused. The prepared form given back is the caller's to wipe, as is the typed
+  // text. Not wiped: the buffers that QString::normalized() works in and frees inside Qt, which
+  // this code cannot reach; they hold the mapped text on its way to its normalised form.
   QString mapped;
   mapped.reserve(text.size());
-  for (const char32_t c : typed) {
-    if (in(kMappedToNothing, c)) continue;
-    if (in(kNonAsciiSpace, c)) {
-      mapped.append(QLatin1Char(' '));
-      continue;
-    }
-    // An unpaired surrogate arrives as U+FFFD from toUcs4(); the typed text is kept.
-    mapped.append(QString::fromUcs4(&c, 1));
-  }
-  std::fill(typed.begin(), typed.end(), 0u);
+  for_each_code_point(text, [&mapped](char32_t c) {
+    if (in(kMappedToNothing, c)) return;
+    append_code_point(mapped, in(kNonAsciiSpace, c) ? U' ' : c);
+  });
   QString prepared = mapped.normalized(QString::NormalizationForm_KC, QChar::Unicode_3_2);
   mapped.fill(QChar(0));
 
-  QList<uint> code_points = prepared.toUcs4();
-  struct Wipe {
-    QList<uint>& list;
-    ~Wipe() { std::fill(list.begin(), list.end(), 0u); }
-  } wipe_code_points{code_points};
-  const auto fail = [&prepared]() -> std::optional<QString> {
-    prepared.fill(QChar(0));
-    return std::nullopt;
-  };
+  bool any_prohibited = false;
   bool any_randal = false;
   bool any_l = false;
-  for (const char32_t c : code_points) {
-    if (prohibited(c)) return fail();
+  char32_t first = 0;
+  char32_t last = 0;
+  bool seen = false;
+  for_each_code_point(prepared, [&](char32_t c) {
+    any_prohibited = any_prohibited || prohibited(c);
     any_randal = any_randal || randAL(c);
     any_l = any_l || leftToRight(c);
-  }
+    if (!seen) first = c;
+    seen = true;
+    last = c;
+  });
   // Bidirectional rule (RFC 3454 section 6): right-to-left text holds no left-to-right
   // character and begins and ends with a right-to-left one.
-  if (any_randal && (any_l || !randAL(code_points.front()) || !randAL(code_points.back()))) return fail();
+  if (any_prohibited || (any_randal && (any_l || !randAL(first) || !randAL(last)))) {
+    prepared.fill(QChar(0));
+    return std::nullopt;
+  }
   return prepared;
 }
 
