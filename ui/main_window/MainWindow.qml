@@ -97,10 +97,12 @@ Window {
     readonly property bool pointerNearToolbar: pointerRestsNearToolbar
                                                || (documentFrame.hover.hovered
                                                    && documentFrame.hover.point.position.y >= documentFrameHeight - 96)
-    // Whether the pointer rested near the toolbar when the document opened, read from where the
-    // pointer really is: the frame's hover knows nothing of a pointer that has not moved since
-    // the window started or a dialog over it closed. Its first report takes over.
+    // Whether the pointer rests near the toolbar, read from where the pointer really is: the
+    // frame's hover knows nothing of a pointer that has not moved since the window started or
+    // a dialog over it closed. Read when a document opens and again while the window is being
+    // placed and activated, until the hover's first report takes over.
     property bool pointerRestsNearToolbar: false
+    property bool pointerUnreported: false
     readonly property bool toolbarInUse: documentFrame.toolbar.inUse
     readonly property bool toolbarHasFocus: documentFrame.toolbar.hasFocus
     readonly property bool toolbarHideTimerRunning: toolbarHideTimer.running
@@ -160,21 +162,31 @@ Window {
         toolbarRevealed = false
         // A pointer already resting near the toolbar sends no new event: reveal it as if
         // the pointer had just arrived, or clicks on its place would land on the page.
-        pointerRestsNearToolbar = hasDocument && pointerRestsInToolbarZone()
+        pointerUnreported = hasDocument
+        readRestingPointer()
         if (hasDocument && pointerNearToolbar) toolbarRevealed = true
         // Focus may not stay on a bar that this change hides: keys typed there would
         // go nowhere visible and the shortcuts would stop working.
         if (hasDocument || holdsFocus(documentFrame.toolbar) || holdsFocus(searchBarWrapper)) returnFocusToKeyScope()
     }
-    function pointerRestsInToolbarZone() {
+    function readRestingPointer() {
+        if (!pointerUnreported) return
         const point = PointerPosition.over(documentFrame)
-        return point !== undefined && point.x >= 0 && point.x < documentFrameWidth
+        pointerRestsNearToolbar = point !== undefined && point.x >= 0 && point.x < documentFrameWidth
             && point.y >= documentFrameHeight - 96 && point.y < documentFrameHeight
     }
+    onActiveChanged: readRestingPointer()
+    onXChanged: readRestingPointer()
+    onYChanged: readRestingPointer()
+    onDocumentFrameHeightChanged: readRestingPointer()
     Connections {
         target: documentFrame.hover
-        function onHoveredChanged() { root.pointerRestsNearToolbar = false }
-        function onPointChanged() { root.pointerRestsNearToolbar = false }
+        function onHoveredChanged() { root.pointerReported() }
+        function onPointChanged() { root.pointerReported() }
+    }
+    function pointerReported() {
+        pointerUnreported = false
+        pointerRestsNearToolbar = false
     }
     function holdsFocus(container) {
         for (var item = root.activeFocusItem; item; item = item.parent)
