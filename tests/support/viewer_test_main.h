@@ -1,6 +1,7 @@
 #pragma once
-// main() of a Qt test that runs the real viewer. A worker may still be busy when the tests
-// end: leave without static destructors, as the program does.
+// main() of a Qt test that runs the real viewer, in a widget application as the program does.
+// A worker may still be busy when the tests end: leave without static destructors, as the
+// program does.
 
 #include <QApplication>
 #include <QtTest>

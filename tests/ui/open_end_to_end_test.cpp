@@ -15,7 +15,6 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -32,20 +31,15 @@
 #include "app/controller.h"
 #include "app/run_app.h"
 #include "test_documents.h"
+#include "x_input.h"
 
 using pagix::app::Viewer;
+using pagix::xinput::key_scope_has_focus;
+using pagix::xinput::xdotool;
 
 namespace {
 
 constexpr int WAIT_MS = 20000;
-
-void xdotool(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral("xdotool"), arguments);
-  QVERIFY2(process.waitForFinished(10000), "xdotool did not finish");
-  QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-           qPrintable(QStringLiteral("xdotool %1: %2").arg(arguments.join(' '), QString::fromLocal8Bit(process.readAllStandardError()))));
-}
 
 // xdotool's --sync waits for a motion, and there is none when the pointer is already there.
 void move_pointer(QPoint global) {
@@ -83,11 +77,6 @@ QQuickItem* find_item(QQuickWindow& window, const QString& name) {
 // A point of an item of the window, on the screen.
 QPoint on_screen(QQuickItem& item, QPointF local) { return item.mapToGlobal(local).toPoint(); }
 QPoint centre_of(QWidget& widget) { return widget.mapToGlobal(widget.rect().center()); }
-
-bool key_scope_has_focus(QQuickWindow& window) {
-  auto* scope = window.property("keyScope").value<QQuickItem*>();
-  return scope && scope->hasActiveFocus();
-}
 
 bool korean(const QString& text) { return text.contains(QRegularExpression(QStringLiteral("[\\x{AC00}-\\x{D7A3}]"))); }
 
