@@ -1,7 +1,5 @@
 #include "app/file_open_dialog.h"
 
-#include <QAbstractItemView>
-#include <QAccessible>
 #include <QApplication>
 #include <QColor>
 #include <QCompleter>
@@ -85,29 +83,11 @@ QPalette palette_of(const QWindow& owner) {
   return palette;
 }
 
-// Every control a screen reader meets gets a name: Qt's tool buttons are named only by their
-// (translated) tooltips, and the file views by nothing. A control that still has none after
-// this is caught by the tests, which walk the dialog's accessibility tree.
-void name_controls(QFileDialog& dialog) {
-  for (QWidget* widget : dialog.findChildren<QWidget*>()) {
-    if (!widget->accessibleName().isEmpty() || widget->focusPolicy() == Qt::NoFocus) continue;
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    if (accessible && !accessible->text(QAccessible::Name).isEmpty()) continue;
-    if (!widget->toolTip().isEmpty()) {
-      widget->setAccessibleName(widget->toolTip());
-    } else if (auto* view = qobject_cast<QAbstractItemView*>(widget);
-               view && qobject_cast<QAbstractProxyModel*>(view->model())) {
-      widget->setAccessibleName(QStringLiteral("파일 목록"));
-    }
-  }
-}
-
 }  // namespace
 
 QFileDialog* make_file_open_dialog(QWindow& owner) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
   auto* dialog = new QFileDialog;
-  dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   // Qt's own widgets everywhere: a desktop's dialog would match "*.pdf" letter by letter,
   // speak the desktop's language and take none of the settings below.
   dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -132,7 +112,6 @@ QFileDialog* make_file_open_dialog(QWindow& owner) {
   // The name field's completions are a window of their own, which takes no palette from it.
   for (QLineEdit* field : dialog->findChildren<QLineEdit*>())
     if (QCompleter* completer = field->completer(); completer && completer->popup()) completer->popup()->setPalette(palette);
-  name_controls(*dialog);
   // Above the main window and blocking it: a press beside the dialog reaches nothing, and
   // only Escape or 취소 ends it without a choice.
   dialog->setWindowModality(Qt::ApplicationModal);

@@ -1,6 +1,6 @@
 #pragma once
 // The file-open dialog: Qt's widget file dialog as a modal window of its own over the main
-// window. Nothing of Qt Widgets is touched before the first call.
+// window. No widget exists before the first call.
 
 class QFileDialog;
 class QWindow;
