@@ -1,20 +1,18 @@
 #include "app/controller.h"
 
+#include "app/file_open_dialog.h"
 #include "app/saslprep.h"
 #include "pdf/timeline.h"
 
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQuickItem>
 #include <QQuickWindow>
-#include <QUrl>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 namespace pagix::app {
 
@@ -155,6 +153,7 @@ Controller::Controller(QQmlEngine& engine, QQuickWindow& window, std::unique_ptr
 }
 
 Controller::~Controller() {
+  delete file_dialog_.data();
   stop_polling();
   // Dropping App drops the worker handle, which tells the worker to end.
   app_.reset();
@@ -210,68 +209,28 @@ double Controller::scale_factor() const { return window_ ? window_->devicePixelR
 
 void Controller::onOpenFile() {
   if (!window_ || file_dialog_) return;
-  // Drawn by Qt Quick inside the window on every desktop, so that it is modal, speaks the
-  // window's Korean and lists "pdf" in any letter case (see make_filter_case_blind).
-  QQmlComponent component(&engine_);
-  component.setData(
-      "import QtQuick\nimport QtQuick.Dialogs\n"
-      "FileDialog { fileMode: FileDialog.OpenFile; modality: Qt.WindowModal;"
-      " options: FileDialog.DontUseNativeDialog; nameFilters: [\"PDF 문서 (*.pdf)\"] }",
-      QUrl());
-  QObject* dialog = component.createWithInitialProperties({{"parentWindow", QVariant::fromValue(window_.data())}});
+  QFileDialog* dialog = make_file_open_dialog(*window_);
   if (!dialog) return;  // a dialog that cannot be made counts as cancelled
-  dialog->setParent(this);
   file_dialog_ = dialog;
-  connect(dialog, SIGNAL(accepted()), this, SLOT(onFileDialogAccepted()));
-  connect(dialog, SIGNAL(rejected()), this, SLOT(onFileDialogRejected()));
+  connect(dialog, &QDialog::finished, this, &Controller::onFileDialogFinished);
   // The window keeps its own controls out of reach while the dialog is shown.
   write(WindowProperty::FileDialogVisible, true);
-  QMetaObject::invokeMethod(dialog, "open");
-  make_filter_case_blind();
+  dialog->show();
 }
 
-// Qt's in-window file dialog lists a folder through a folder model that matches the filter's
-// patterns case by case; the viewer opens "pdf" in any letter case, so the model is told to
-// match blind to case (the filter text stays as the user reads it). The dialog is modal: a
-// press beside it must not close it either.
-void Controller::make_filter_case_blind() {
-  // The dialog's items live in the window's overlay, beside the content item.
-  QQuickItem* root = window_ ? window_->contentItem() : nullptr;
-  if (root && root->parentItem()) root = root->parentItem();
-  const std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* item) -> QQuickItem* {
-    if (item->objectName() == QLatin1String("fileDialogListView")) return item;
-    for (QQuickItem* child : item->childItems())
-      if (QQuickItem* hit = search(child)) return hit;
-    return nullptr;
-  };
-  QQuickItem* list = root ? search(root) : nullptr;
-  if (!list) return;
-  if (QObject* model = list->property("model").value<QObject*>()) model->setProperty("caseSensitive", false);
-  for (QObject* item = list; item; item = item->parent()) {
-    if (item->metaObject()->indexOfProperty("closePolicy") >= 0) {
-      item->setProperty("closePolicy", 0x1);  // Popup.CloseOnEscape only
-      item->setProperty("modal", true);
-      break;
-    }
-  }
-}
-
-void Controller::onFileDialogAccepted() {
-  if (!file_dialog_) return;
-  const QUrl url = file_dialog_->property("selectedFile").toUrl();
-  file_dialog_->deleteLater();
+void Controller::onFileDialogFinished(int result) {
+  QFileDialog* dialog = file_dialog_;
   file_dialog_ = nullptr;
+  if (!dialog) return;
+  const QStringList chosen = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+  dialog->deleteLater();
   write(WindowProperty::FileDialogVisible, false);
-  // Only files of this machine; the path travels as the file system's bytes.
-  if (!url.isLocalFile() || !window_) return;
-  app_->open_document(*this, QFile::encodeName(url.toLocalFile()).toStdString(), std::nullopt);
-}
-
-void Controller::onFileDialogRejected() {
-  if (!file_dialog_) return;
-  file_dialog_->deleteLater();
-  file_dialog_ = nullptr;
-  write(WindowProperty::FileDialogVisible, false);
+  if (!window_) return;
+  // The keys go back to the window, whose key scope takes the focus again.
+  window_->requestActivate();
+  if (chosen.size() != 1) return;
+  // The path travels as the file system's bytes.
+  app_->open_document(*this, QFile::encodeName(chosen.first()).toStdString(), std::nullopt);
 }
 
 void Controller::onNextPages() { if (window_) app_->next_pages(*this); }

@@ -13,6 +13,7 @@
 #include "app/qt_models.h"
 #include "pdf/channel.h"
 
+class QFileDialog;
 class QQmlEngine;
 class QQuickWindow;
 
@@ -70,11 +71,9 @@ class Controller final : public QObject, private WindowPort {
   void onSelectionDrag(int page, double x, double y);
   void onViewportResized(double width, double height);
   void onPoll();
-  void onFileDialogAccepted();
-  void onFileDialogRejected();
+  void onFileDialogFinished(int result);
 
  private:
-  void make_filter_case_blind();
   class SystemClock;
   class SystemClipboard;
   class ReceiverSource;
@@ -116,7 +115,7 @@ class Controller final : public QObject, private WindowPort {
   // Collects QML's garbage a while after page images have left the models (see
   // ImageRowModel::set_image_dropped): at most once per interval, never on every page.
   QTimer garbage_timer_;
-  QPointer<QObject> file_dialog_;
+  QPointer<QFileDialog> file_dialog_;
 };
 
 }  // namespace pagix::app

@@ -1,6 +1,6 @@
 #include "app/run_app.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -66,7 +66,8 @@ void Viewer::shut_down() {
 
 std::optional<std::string> run_app(int& argc, char** argv, const std::optional<std::string>& path) {
   const std::optional<SceneGraph> scene_graph = begin_scene_graph_choice();
-  QGuiApplication application(argc, argv);
+  // A widget application, for the file-open dialog; no widget is made before it first opens.
+  QApplication application(argc, argv);
   timeline::mark("application");
   finish_scene_graph_choice(scene_graph);
   auto created = Viewer::create(path);

@@ -1,15 +1,16 @@
 #pragma once
-// main() of a Qt test that runs the real viewer. A worker may still be busy when the tests
-// end: leave without static destructors, as the program does.
+// main() of a Qt test that runs the real viewer, in a widget application as the program does.
+// A worker may still be busy when the tests end: leave without static destructors, as the
+// program does.
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QtTest>
 
 #include "app/process_end.h"
 
 #define PAGIX_VIEWER_TEST_MAIN(TestClass)                    \
   int main(int argc, char** argv) {                          \
-    QGuiApplication application(argc, argv);                 \
+    QApplication application(argc, argv);                    \
     TestClass test;                                          \
     const int status = QTest::qExec(&test, argc, argv);      \
     pagix::app::end_process(status);                         \

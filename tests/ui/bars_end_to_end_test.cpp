@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -18,33 +17,21 @@
 #include "app/controller.h"
 #include "app/run_app.h"
 #include "test_documents.h"
+#include "x_input.h"
 
 using pagix::app::Viewer;
+using pagix::xinput::key_scope_has_focus;
+using pagix::xinput::xdotool;
 
 namespace {
 
 constexpr int WAIT_MS = 20000;
-
-// Keys go through the X server's test extension to the window that has the input focus, as
-// a keyboard's would.
-void xdotool(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral("xdotool"), arguments);
-  QVERIFY2(process.waitForFinished(10000), "xdotool did not finish");
-  QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-           qPrintable(QStringLiteral("xdotool %1: %2").arg(arguments.join(' '), QString::fromLocal8Bit(process.readAllStandardError()))));
-}
 
 // Whether the window's focused item is the named item or lies inside it.
 bool focusInside(QQuickWindow& window, const char* objectName) {
   for (QQuickItem* item = window.activeFocusItem(); item; item = item->parentItem())
     if (item->objectName() == QLatin1String(objectName)) return true;
   return false;
-}
-
-bool keyScopeHasFocus(QQuickWindow& window) {
-  auto* scope = window.property("keyScope").value<QQuickItem*>();
-  return scope && scope->hasActiveFocus();
 }
 
 }  // namespace
@@ -91,7 +78,7 @@ class BarsEndToEndTest : public QObject {
     QCOMPARE(window.property("currentPage").toInt(), 1);
     xdotool({"windowfocus", "--sync", QString::number(window.winId())});
     QTRY_VERIFY_WITH_TIMEOUT(window.isActive(), WAIT_MS);
-    QVERIFY(keyScopeHasFocus(window));
+    QVERIFY(key_scope_has_focus(window));
 
     // Page Down turns the page.
     xdotool({"key", "Next"});
@@ -124,7 +111,7 @@ class BarsEndToEndTest : public QObject {
     // Escape closes the bar and takes the focus home.
     xdotool({"key", "Escape"});
     QTRY_COMPARE_WITH_TIMEOUT(window.property("searchVisible").toBool(), false, WAIT_MS);
-    QVERIFY(keyScopeHasFocus(window));
+    QVERIFY(key_scope_has_focus(window));
 
     // F6 reveals the toolbar with the keyboard on its first button; it stays while there.
     xdotool({"key", "F6"});
@@ -138,7 +125,7 @@ class BarsEndToEndTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(focusInside(window, "previousPageButton"), WAIT_MS);
     xdotool({"key", "Escape"});
     QTRY_COMPARE_WITH_TIMEOUT(window.property("toolbarRevealed").toBool(), false, WAIT_MS);
-    QVERIFY(keyScopeHasFocus(window));
+    QVERIFY(key_scope_has_focus(window));
     QVERIFY(!window.property("toolbarVisible").toBool());
 
     // From home the page keys work again.
@@ -151,7 +138,7 @@ class BarsEndToEndTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(focusInside(window, "nextPageButton"), WAIT_MS);
     xdotool({"key", "Return"});
     QTRY_COMPARE_WITH_TIMEOUT(window.property("currentPage").toInt(), 4, WAIT_MS);
-    QTRY_VERIFY_WITH_TIMEOUT(keyScopeHasFocus(window), WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(key_scope_has_focus(window), WAIT_MS);
     xdotool({"key", "Prior"});
     QTRY_COMPARE_WITH_TIMEOUT(window.property("currentPage").toInt(), 3, WAIT_MS);
 

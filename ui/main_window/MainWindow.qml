@@ -71,7 +71,7 @@ Window {
     property bool searchVisible: false
     property bool thumbnailPanelVisible: true
     property bool aboutDialogVisible: false
-    // True while the controller's file-open dialog is shown over the window.
+    // True while the controller's file-open dialog, a modal window of its own, is shown.
     property bool fileDialogVisible: false
     property bool toolbarRevealed: false
     property bool selectionDragging: false
@@ -94,8 +94,15 @@ Window {
     readonly property real toolbarWidth: Math.min(documentFrameWidth - 32, 620)
     readonly property real toolbarX: (documentFrameWidth - toolbarWidth) / 2
 
-    readonly property bool pointerNearToolbar: documentFrame.hover.hovered
-                                               && documentFrame.hover.point.position.y >= documentFrameHeight - 96
+    readonly property bool pointerNearToolbar: pointerRestsNearToolbar
+                                               || (documentFrame.hover.hovered
+                                                   && documentFrame.hover.point.position.y >= documentFrameHeight - 96)
+    // Whether the pointer rests near the toolbar, read from where the pointer really is: the
+    // frame's hover knows nothing of a pointer that has not moved since the window started or
+    // a dialog over it closed. Read when a document opens and again while the window is being
+    // placed and activated, until the hover's first report takes over.
+    property bool pointerRestsNearToolbar: false
+    property bool pointerUnreported: false
     readonly property bool toolbarInUse: documentFrame.toolbar.inUse
     readonly property bool toolbarHasFocus: documentFrame.toolbar.hasFocus
     readonly property bool toolbarHideTimerRunning: toolbarHideTimer.running
@@ -155,10 +162,31 @@ Window {
         toolbarRevealed = false
         // A pointer already resting near the toolbar sends no new event: reveal it as if
         // the pointer had just arrived, or clicks on its place would land on the page.
+        pointerUnreported = hasDocument
+        readRestingPointer()
         if (hasDocument && pointerNearToolbar) toolbarRevealed = true
         // Focus may not stay on a bar that this change hides: keys typed there would
         // go nowhere visible and the shortcuts would stop working.
         if (hasDocument || holdsFocus(documentFrame.toolbar) || holdsFocus(searchBarWrapper)) returnFocusToKeyScope()
+    }
+    function readRestingPointer() {
+        if (!pointerUnreported) return
+        const point = PointerPosition.over(documentFrame)
+        pointerRestsNearToolbar = point !== undefined && point.x >= 0 && point.x < documentFrameWidth
+            && point.y >= documentFrameHeight - 96 && point.y < documentFrameHeight
+    }
+    onActiveChanged: readRestingPointer()
+    onXChanged: readRestingPointer()
+    onYChanged: readRestingPointer()
+    onDocumentFrameHeightChanged: readRestingPointer()
+    Connections {
+        target: documentFrame.hover
+        function onHoveredChanged() { root.pointerReported() }
+        function onPointChanged() { root.pointerReported() }
+    }
+    function pointerReported() {
+        pointerUnreported = false
+        pointerRestsNearToolbar = false
     }
     function holdsFocus(container) {
         for (var item = root.activeFocusItem; item; item = item.parent)
@@ -321,19 +349,6 @@ Window {
                 appVersion: root.appVersion
             }
         }
-    }
-
-    // Qt's file-open dialog is a popup in the window's overlay: its modal shade takes the
-    // presses but lets hover through, so while it is shown this blanket takes the pointer,
-    // hover and wheel from everything under it.
-    MouseArea {
-        objectName: "fileDialogBlanket"
-        anchors.fill: parent
-        visible: root.fileDialogVisible
-        hoverEnabled: true
-        acceptedButtons: Qt.AllButtons
-        onWheel: (wheel) => { wheel.accepted = true }
-        Accessible.ignored: true
     }
 
     // Dialogs lie above everything and outside the key scope. Each showing creates a
