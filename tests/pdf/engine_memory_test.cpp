@@ -81,3 +81,53 @@ TEST(EngineGrowth, BoundDoublesWhenFreshLoadsComeTooSoon) {
   growth.restart(100);
   EXPECT_EQ(growth.bound(), 10u);
 }
+
+// Trims and fresh loads decided together: a quiet spell gets at most one of each, the fresh load
+// first (and only past a quarter of the bound, for a document that can be loaded again); a
+// trim only after work since the last one; between jobs only the full bound loads afresh.
+TEST(MemoryPolicy, AQuietSpellGetsAtMostOneFreshLoadThenOneTrim) {
+  enum Kind { Job, Quiet, Between, Reloaded };
+  struct Step {
+    Kind kind;
+    uint64_t reading = 100;
+    Chore quiet = Chore::None;  // Quiet: the chore asked for
+    bool due = false;           // Between: whether a fresh load is due
+    bool reloadable = true;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  // Bound 8 (a quarter is 2), at least 2 jobs; opened at a reading of 100.
+  const Case cases[] = {
+      {"nothing ran since the open: nothing to do", {{Quiet}}},
+      {"work, no growth: one trim, then nothing",
+       {{Job}, {Job}, {Quiet, 101, Chore::Trim}, {Quiet, 101}, {Job}, {Quiet, 101, Chore::Trim}}},
+      {"grown past a quarter: a fresh load, then a trim, then nothing",
+       {{Job}, {Job}, {Quiet, 103, Chore::FreshLoad}, {Reloaded, 100}, {Quiet, 100, Chore::Trim}, {Quiet, 100}}},
+      {"still grown after its fresh load: no second one in the spell",
+       {{Job}, {Job}, {Quiet, 103, Chore::FreshLoad}, {Reloaded, 100}, {Quiet, 110, Chore::Trim}, {Quiet, 110}}},
+      {"grown, too few jobs yet: only the trim", {{Job}, {Quiet, 150, Chore::Trim}}},
+      {"grown, cannot be loaded again: only the trim",
+       {{Job}, {Job}, {Quiet, 150, Chore::Trim, false, false}, {Quiet, 150, Chore::None, false, false}}},
+      {"between jobs only past the full bound",
+       {{Job}, {Job}, {Between, 103}, {Between, 108}, {Between, 109, Chore::None, true}}},
+      {"a fresh load between jobs leaves the trim for the quiet spell",
+       {{Job}, {Job}, {Between, 120, Chore::None, true}, {Reloaded, 100}, {Quiet, 100, Chore::Trim}, {Quiet, 100}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPolicy policy(EngineGrowth(8, 2));
+    policy.document_opened(100);
+    int index = 0;
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(index++);
+      switch (step.kind) {
+        case Job: policy.job_done(); break;
+        case Quiet: EXPECT_EQ(policy.quiet_chore(step.reading, step.reloadable), step.quiet); break;
+        case Between: EXPECT_EQ(policy.fresh_load_due(step.reading), step.due); break;
+        case Reloaded: policy.reloaded(step.reading); break;
+      }
+    }
+  }
+}

@@ -1,9 +1,12 @@
 // The engine job handlers against the real PDFium library, on documents made here.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +27,17 @@
 namespace fs = std::filesystem;
 using namespace pagix::pdf;
 namespace docs = pagix::testdocs;
+
+// A system call under the handlers, watched from here: this definition stands in for the C
+// library's for every caller in this program (the engine binds its own).
+namespace {
+std::atomic<int> g_file_reads{0};
+}  // namespace
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  ++g_file_reads;
+  return ::syscall(SYS_pread64, fd, buffer, count, offset);
+}
 
 namespace {
 
@@ -883,7 +897,9 @@ TEST_F(DocumentJobs, SearchGoesOnAcrossAFreshLoad) {
   std::vector<WorkerEvent> events = sink.take();
   g_heap += ENGINE_GROWTH_BOUND * 2;
   for (int i = 0; i < 4; ++i) render(1, 64, 0);
-  handlers->nothing_waits();
+  const int reads = g_file_reads.load();
+  EXPECT_EQ(handlers->nothing_waits(), Chore::FreshLoad);
+  EXPECT_GT(g_file_reads.load(), reads);  // the file was read again: the document went for a fresh load
   g_heap = 10u << 20;
   for (WorkerEvent& e : finish_search()) events.push_back(std::move(e));
   const auto got = batches(events, 4);
