@@ -8,8 +8,8 @@
 // - The engine. It keeps every object it has parsed (fonts, resources, page trees) until its
 //   document closes, so a long document read page after page grows without end. The worker loads
 //   the document afresh when that growth passes a bound (EngineGrowth). On a document of a
-//   thousand pages a fresh load takes about a tenth of a second, at times twice that, and the
-//   fonts are parsed again afterwards.
+//   thousand pages a fresh load takes some tens of milliseconds, at times a tenth of a second
+//   or more, and the fonts are parsed again afterwards.
 // - The worker's arena. What the engine frees stays in the worker thread's malloc arena, which
 //   gives back only its top by itself; malloc_trim hands the rest to the system. A trim locks each
 //   arena while it walks it, the UI thread's included, and takes from a few milliseconds to a
