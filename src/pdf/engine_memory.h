@@ -18,8 +18,8 @@
 //   spell (HOUSEKEEPING_QUIET, well past the UI's render delay and polls), at most one of each per
 //   spell, the fresh load first so that the trim gives back what it freed, and a job that arrives
 //   meanwhile goes before whatever is left. Between jobs a fresh load runs only past the full
-//   bound (a quarter of it is enough in a quiet spell), so that use without a pause cannot grow
-//   without end either.
+//   bound and after more jobs (a quarter of the bound is enough in a quiet spell), so that use
+//   without a pause cannot grow without end either.
 // - The QML engine's garbage (image objects of pages gone from view) is the controller's: its
 //   own timer collects it half a second after images are dropped (controller.cpp). That frees the
 //   QML heap, not malloc's, and needs nothing from here.
@@ -36,6 +36,9 @@ namespace pagix::pdf {
 inline constexpr uint64_t ENGINE_GROWTH_BOUND = 8ull << 20;
 // Jobs between two fresh loads, so that the UI's own heap swings cannot make it thrash.
 inline constexpr uint32_t ENGINE_GROWTH_MIN_JOBS = 4;
+// Between jobs a fresh load waits for this many times as many: a search or a page drawn at a
+// high zoom passes the bound every few jobs, and there each load costs someone a wait.
+inline constexpr uint32_t ENGINE_GROWTH_BUSY_JOBS_FACTOR = 4;
 // A fresh load due again within this many jobs freed too little (one page may need more than
 // the bound, a large embedded font say): the bound doubles, up to its ceiling. One that comes
 // only after many jobs halves it again, down to where it started.
@@ -77,10 +80,11 @@ class EngineGrowth {
   // True when the heap stands more than the bound above its lowest reading, after enough jobs.
   // The UI thread shares the heap: a reading below the floor lowers it, so memory that the UI
   // let go of is never counted as room for the engine. `quiet`: the worker has had no job for a
-  // quiet spell, so the load costs no one a wait and a quarter of the bound is enough.
+  // quiet spell, so the load costs no one a wait: a quarter of the bound and the fewest jobs do.
   bool due(uint64_t in_use, bool quiet = false) {
     if (in_use < floor_) floor_ = in_use;
-    return jobs_ >= min_jobs_ && in_use - floor_ > (quiet ? bound_ / 4 : bound_);
+    if (quiet) return jobs_ >= min_jobs_ && in_use - floor_ > bound_ / 4;
+    return jobs_ >= min_jobs_ * ENGINE_GROWTH_BUSY_JOBS_FACTOR && in_use - floor_ > bound_;
   }
 
  private:

@@ -312,6 +312,7 @@ TEST(EngineBind, GrownDocumentIsLoadedAfreshOnlyWithoutPasswordAndUnchanged) {
     int loads;                    // FPDF_LoadCustomDocument calls in all
     bool quiet = true;            // a quiet spell follows; otherwise only the look between jobs
   };
+  constexpr int kBusyJobs = ENGINE_GROWTH_MIN_JOBS * ENGINE_GROWTH_BUSY_JOBS_FACTOR;
   const Case cases[] = {
       // A quiet spell: the idle share of the bound applies.
       {"grown past the idle bound", nullptr, ENGINE_GROWTH_BOUND / 4 + 1, 4, false, 2},
@@ -320,8 +321,10 @@ TEST(EngineBind, GrownDocumentIsLoadedAfreshOnlyWithoutPasswordAndUnchanged) {
       {"opened with a password", "secret", ENGINE_GROWTH_BOUND * 4, 8, false, 1},
       {"file changed since the open", nullptr, ENGINE_GROWTH_BOUND * 4, 8, true, 1},
       // Between jobs, whatever the pace: the full bound.
-      {"between jobs, grown past the bound", nullptr, ENGINE_GROWTH_BOUND + 1, 4, false, 2, false},
-      {"between jobs, grown past the idle bound only", nullptr, ENGINE_GROWTH_BOUND, 4, false, 1, false},
+      {"between jobs, grown past the bound", nullptr, ENGINE_GROWTH_BOUND + 1, kBusyJobs, false, 2, false},
+      {"between jobs, grown past the bound, too few jobs", nullptr, ENGINE_GROWTH_BOUND + 1, kBusyJobs - 1, false, 1,
+       false},
+      {"between jobs, grown past the idle bound only", nullptr, ENGINE_GROWTH_BOUND, kBusyJobs, false, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

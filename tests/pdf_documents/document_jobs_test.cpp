@@ -907,7 +907,7 @@ TEST_F(DocumentJobs, SearchGoesOnAcrossAFreshLoad) {
   ASSERT_TRUE(handlers->search_step(sink));  // page 0
   std::vector<WorkerEvent> events = sink.take();
   g_heap += ENGINE_GROWTH_BOUND * 2;
-  for (int i = 0; i < 4; ++i) render(1, 64, 0);
+  for (uint32_t i = 0; i < ENGINE_GROWTH_MIN_JOBS * ENGINE_GROWTH_BUSY_JOBS_FACTOR; ++i) render(1, 64, 0);
   const int reads = g_file_reads.load();
   EXPECT_EQ(handlers->nothing_waits(), Chore::FreshLoad);
   EXPECT_GT(g_file_reads.load(), reads);  // the file was read again: the document went for a fresh load
