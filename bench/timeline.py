@@ -9,9 +9,11 @@ entered, the application object, the GL probe when it runs and the scene graph c
 duration is "gl probe ms"), QML loaded, the first
 frame, Opened, its layout, page sizes, the last layout before the first render (when there is
 another), first render sent, render start/done on the worker, image received and the frame that
-shows it. --raw also prints every mark of each run. With --pgdn N it then sends N x Page_Down at
-30 ms (xdotool) and prints the chain from the last key to the frame that shows its page, and to
-the frame that shows the last thumbnail that arrived after it. Medians over the runs."""
+shows it. --raw also prints every mark of each run. With --pgdn N it then sends N x Page_Down
+--key-delay ms apart (xdotool, 30 by default) and prints the chain from the last key to the frame
+that shows its page, and to the frame that shows the last thumbnail that arrived after it; then
+the worker's housekeeping while paging: trims and fresh loads (count, duration), and the waits
+they caused to jobs (90th percentile over all jobs run, and the longest). Medians over the runs."""
 import argparse, os, shutil, signal, statistics, subprocess, sys, tempfile, time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -20,6 +22,7 @@ ap.add_argument("file")
 ap.add_argument("--viewer", default=os.path.join(ROOT, "build/src/app/pagix-viewer"))
 ap.add_argument("--runs", type=int, default=3)
 ap.add_argument("--pgdn", type=int, default=0)
+ap.add_argument("--key-delay", type=int, default=30, help="ms between Page_Down keys")
 ap.add_argument("--raw", action="store_true", help="also print every mark of each run, in order")
 ap.add_argument("--default", action="store_true", help="leave PAGIX_SOFTWARE_RENDERING unset")
 args = ap.parse_args()
@@ -46,6 +49,39 @@ def marks_of(lines):
 
 def first_after(marks, name, t):
     return next((m for m in marks if m[1] == name and m[0] >= t), None)
+
+
+def percentile(values, p):
+    """Nearest rank; 0 for no values."""
+    if not values: return 0.0
+    ordered = sorted(values)
+    return ordered[max(0, -(-len(ordered) * p // 100) - 1)]
+
+
+def housekeeping(marks, since):
+    """Trims and fresh loads of the worker after `since`, from its marks
+    "housekeeping <what> <duration> ms wait <wait> ms", and the jobs it ran ("job")."""
+    row = {}
+    jobs = sum(1 for t, name in marks if name == "job" and t >= since)
+    chores = {}
+    waits = []
+    for t, name in marks:
+        parts = name.split()
+        if t < since or len(parts) != 7 or parts[0] != "housekeeping": continue
+        chores.setdefault(parts[1], []).append(float(parts[2]))
+        if float(parts[5]) > 0: waits.append(float(parts[5]))
+    row["jobs"] = jobs
+    for what, durations in sorted(chores.items()):
+        row[f"{what} count"] = len(durations)
+        row[f"{what} median ms"] = statistics.median(durations)
+        row[f"{what} p90 ms"] = percentile(durations, 90)
+        row[f"{what} max ms"] = max(durations)
+    # Each wait falls on the one job that arrived during the chore; every other job waited 0.
+    row["jobs kept waiting"] = len(waits)
+    row["wait p90 ms (all jobs)"] = percentile(waits + [0.0] * max(0, jobs - len(waits)), 90)
+    row["wait median ms (kept waiting)"] = statistics.median(waits) if waits else 0.0
+    row["longest wait ms"] = max(waits, default=0.0)
+    return row
 
 
 def one_run():
@@ -97,7 +133,9 @@ def one_run():
                                  env=env_x, capture_output=True, text=True, timeout=10).stdout.split()
             if win:
                 subprocess.run(["xdotool", "windowfocus", "--sync", win[-1]], env=env_x, timeout=10)
-            subprocess.run(["xdotool", "key", "--delay", "30"] + ["Next"] * args.pgdn, env=env_x, timeout=60)
+            first_key = time.monotonic()
+            subprocess.run(["xdotool", "key", "--delay", str(args.key_delay)] + ["Next"] * args.pgdn, env=env_x,
+                           timeout=30 + args.pgdn * args.key_delay / 1000)
             time.sleep(1.5)
             err.seek(0)
             marks = marks_of(err.readlines())
@@ -124,6 +162,9 @@ def one_run():
                     if shown: chain["last thumbnail frame"] = shown
                 for name, m in chain.items():
                     row["key→" + name] = (m[0] - last) * 1000
+                # Marks are CLOCK_MONOTONIC seconds, as is time.monotonic().
+                for name, value in housekeeping(marks, first_key).items():
+                    row["housekeeping: " + name] = value
     finally:
         app.send_signal(signal.SIGTERM)
         try: app.wait(5)
@@ -139,8 +180,12 @@ for r in rows:
     for k in r:
         if k not in names: names.append(k)
 print(f"{os.path.basename(args.file)}: ms from launch (key→: ms from the last Page_Down), median of {len(rows)}")
-# In the order they happen (medians), the durations after them, the chain after the last key last.
-names.sort(key=lambda k: (k.startswith("key→"), k.endswith(" ms"), statistics.median([r[k] for r in rows if k in r])))
+# In the order they happen (medians), the durations after them, the chain after the last key,
+# then the worker's housekeeping while paging.
+def order(k):
+    if k.startswith("housekeeping: "): return (True, False, False, 0)
+    return (False, k.startswith("key→"), k.endswith(" ms"), statistics.median([r[k] for r in rows if k in r]))
+names.sort(key=order)
 for k in names:
     vals = [r[k] for r in rows if k in r]
     print(f"  {k:22s} {statistics.median(vals):8.1f}   [{min(vals):.1f}-{max(vals):.1f}]")

@@ -19,7 +19,8 @@ namespace pagix::app {
 namespace {
 
 // Long enough that paging held down pays for one collection every half second, short enough
-// that the buffers of pages gone from view go back soon.
+// that the buffers of pages gone from view go back soon. The rest of the program's memory
+// policy, and how this fits in it, is in pdf/engine_memory.h.
 constexpr int IMAGE_GARBAGE_DELAY_MS = 500;
 
 // The name of each property in the window's contract. They are checked against the window

@@ -5,6 +5,7 @@
 // last sender is gone; senders see it once the receiver is gone. Values that cannot be
 // delivered are handed back to the caller, who decides when they are freed.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -51,6 +52,8 @@ struct ChannelState {
   const std::size_t capacity;
   std::size_t senders = 1;
   bool receiver_alive = true;
+  // When the queue last went from empty to holding a value.
+  std::chrono::steady_clock::time_point waiting_since{};
 };
 
 }  // namespace detail
@@ -94,6 +97,7 @@ class Sender {
     std::unique_lock<std::mutex> guard(state_->mutex);
     if (!state_->receiver_alive) return {SendStatus::Disconnected, std::move(value)};
     if (state_->queue.size() >= state_->capacity) return {SendStatus::Full, std::move(value)};
+    if (state_->queue.empty()) state_->waiting_since = std::chrono::steady_clock::now();
     state_->queue.push_back(std::move(value));
     guard.unlock();
     state_->ready.notify_one();
@@ -148,6 +152,23 @@ class Receiver {
     state_->ready.wait(guard, [this] { return !state_->queue.empty() || state_->senders == 0; });
     if (state_->queue.empty()) return std::nullopt;
     return pop(guard);
+  }
+
+  // Waits at most `timeout`: Empty when it passed with nothing sent.
+  ReceiveResult<T> receive_for(std::chrono::milliseconds timeout) {
+    if (!state_) return {ReceiveStatus::Disconnected, std::nullopt};
+    std::unique_lock<std::mutex> guard(state_->mutex);
+    state_->ready.wait_for(guard, timeout, [this] { return !state_->queue.empty() || state_->senders == 0; });
+    if (!state_->queue.empty()) return {ReceiveStatus::Received, pop(guard)};
+    return {state_->senders == 0 ? ReceiveStatus::Disconnected : ReceiveStatus::Empty, std::nullopt};
+  }
+
+  // Since when values have waited without a break; nullopt when none waits.
+  std::optional<std::chrono::steady_clock::time_point> waiting_since() const {
+    if (!state_) return std::nullopt;
+    std::lock_guard<std::mutex> guard(state_->mutex);
+    if (state_->queue.empty()) return std::nullopt;
+    return state_->waiting_since;
   }
 
   // Never waits. Disconnected only once nothing is left to receive.

@@ -36,18 +36,25 @@ class EngineJobHandlers final : public JobHandlers {
   ~EngineJobHandlers() override { shutdown(); }
 
   bool run_job(PdfJob job, EventSink& events) override {
-    growth_.job_done();
+    memory_.job_done();
     if (document_) document_->start_work();
     return std::visit([&](auto& j) { return handle(j, events); }, job);
   }
 
   // Between jobs the search keeps only page numbers and every page handle is closed, so the
   // document can be swapped for a fresh load of itself.
-  void nothing_waits() override {
-    if (!document_ || !document_->reloadable() || !growth_.due(heap_gauge_(), !search_runnable())) return;
-    timeline::mark("document reloaded");
-    document_->reload();
-    growth_.reloaded(heap_gauge_());
+  Chore nothing_waits() override {
+    if (!reloadable() || !memory_.fresh_load_due(heap_gauge_())) return Chore::None;
+    reload();
+    return Chore::FreshLoad;
+  }
+
+  Chore quiet() override {
+    const bool can_reload = reloadable();
+    const Chore chore = memory_.quiet_chore(can_reload ? heap_gauge_() : 0, can_reload);
+    if (chore == Chore::FreshLoad) reload();
+    if (chore == Chore::Trim) trim_heap();
+    return chore;
   }
 
   bool search_runnable() const override { return search_.has_value() && document_ != nullptr; }
@@ -62,7 +69,7 @@ class EngineJobHandlers final : public JobHandlers {
     }
     const uint32_t page = search.next_page;
     const uint64_t budget = std::min(SEARCH_PAGE_HITS_MAX, SEARCH_HITS_MAX - search.hits_so_far);
-    growth_.job_done();
+    memory_.job_done();
     document_->start_work();
     auto result = search_page(*document_, page, search.query, budget);
     if (auto* message = std::get_if<std::string>(&result)) {
@@ -99,7 +106,7 @@ class EngineJobHandlers final : public JobHandlers {
 
     if (auto* opened = std::get_if<OpenSucceeded>(&outcome)) {
       document_ = std::move(opened->document);
-      growth_.restart(heap_gauge_());
+      memory_.document_opened(heap_gauge_());
       return events.send(event::Opened{std::move(opened->title), generation_, opened->page_count,
                                        opened->first_page_width, opened->first_page_height});
     }
@@ -200,13 +207,19 @@ class EngineJobHandlers final : public JobHandlers {
     return own;
   }
 
+  bool reloadable() const { return document_ != nullptr && document_->reloadable(); }
+  void reload() {
+    document_->reload();
+    memory_.reloaded(heap_gauge_());
+  }
+
   void finish_search(EventSink& events) {
     events.send(event::SearchHits{{}, search_->generation, search_->search_id, true});
     search_.reset();
   }
 
   HeapGauge heap_gauge_;
-  EngineGrowth growth_;
+  MemoryPolicy memory_;
   std::unique_ptr<OpenDocument> document_;
   uint64_t generation_ = 0;
   std::optional<SearchState> search_;

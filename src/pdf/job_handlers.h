@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "pdf/engine_memory.h"
 #include "pdf/messages.h"
 #include "pdf/read_bound.h"
 
@@ -27,9 +28,12 @@ class JobHandlers {
   virtual bool search_runnable() const = 0;
   // Advances the running search by one page, or ends it. Returns false as run_job does.
   virtual bool search_step(EventSink& events) = 0;
-  // No job waits (the loop is about to go idle or to take a search step): room for work that
-  // may take a few milliseconds.
-  virtual void nothing_waits() {}
+  // No job waits (the loop is about to go idle or to take a search step): room for what cannot
+  // wait for a quiet spell. Returns what it did.
+  virtual Chore nothing_waits() { return Chore::None; }
+  // The worker has had no job for HOUSEKEEPING_QUIET: does one piece of housekeeping and says
+  // which, or None once this spell has had its share (then the worker sleeps until a job comes).
+  virtual Chore quiet() { return Chore::None; }
   // Given once, before the first job: tells the engine's reading that a job waits which makes
   // the running work moot.
   virtual void watch_superseding_jobs(SupersedingJobProbe) {}

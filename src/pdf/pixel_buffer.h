@@ -4,6 +4,7 @@
 // its mmap threshold after a few large frees, so memory would follow the peak, not the
 // caches' budgets. Large buffers are therefore mapped and unmapped directly: the pages go
 // back to the system the moment the last holder lets go, whatever the allocator did before.
+// The memory policy as a whole is in engine_memory.h.
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "pdf/text_layer.h"
 
@@ -12,6 +13,9 @@ namespace {
 bool positive_finite(float value) { return std::isfinite(value) && value > 0.0f; }
 
 constexpr int RENDER_FLAGS = pdfium::FPDF_ANNOT | pdfium::FPDF_REVERSE_BYTE_ORDER;
+
+std::variant<RenderedPage, std::string> draw_page(const OpenDocument& document, int32_t page_index, uint32_t width,
+                                                  uint16_t rotation, bool with_text);
 
 }  // namespace
 
@@ -35,6 +39,19 @@ uint32_t thumbnail_width(uint32_t requested) { return std::clamp(requested, REND
 
 std::variant<RenderedPage, std::string> render_page(const OpenDocument& document, int32_t page_index,
                                                     uint32_t width, uint16_t rotation, bool with_text) {
+  // A page that cannot get memory for its pixels fails alone; page and bitmap are closed on the
+  // way out and the worker goes on serving.
+  try {
+    return draw_page(document, page_index, width, rotation, with_text);
+  } catch (const std::bad_alloc&) {
+    return std::string(MSG_RENDER_FAILED) + "페이지 이미지에 쓸 메모리를 얻지 못했습니다";
+  }
+}
+
+namespace {
+
+std::variant<RenderedPage, std::string> draw_page(const OpenDocument& document, int32_t page_index, uint32_t width,
+                                                  uint16_t rotation, bool with_text) {
   if (page_index < 0) return std::string(MSG_PAGE_OUT_OF_RANGE);
   const int count = engine_call<&pdfium::Api::FPDF_GetPageCount>(document.document());
   if (page_index >= count) return std::string(MSG_PAGE_UNREADABLE);
@@ -80,5 +97,7 @@ std::variant<RenderedPage, std::string> render_page(const OpenDocument& document
   if (with_text) out.chars = extract_page_chars(page.get(), W, H, q);
   return out;
 }
+
+}  // namespace
 
 }  // namespace pagix::pdf

@@ -1,7 +1,6 @@
 #include "pdf/worker.h"
 
-#include <malloc.h>
-
+#include <chrono>
 #include <type_traits>
 #include <utility>
 
@@ -9,6 +8,7 @@
 #include "pdf/pending_jobs.h"
 #include "pdf/read_bound.h"
 #include "pdf/system_fonts.h"
+#include "pdf/timeline.h"
 
 namespace pagix::pdf {
 namespace {
@@ -24,6 +24,20 @@ class ChannelSink final : public EventSink {
 
 bool is_shutdown(const PdfJob& job) { return std::holds_alternative<job::Shutdown>(job); }
 
+// Blocks until a job comes; nullopt once the UI's end is gone. Housekeeping waits for a quiet
+// spell, so that no one paging on waits for it, and a job that arrives meanwhile goes first.
+std::optional<PdfJob> wait_for_job(JobReceiver& jobs, JobHandlers& handlers) {
+  ReceiveResult<PdfJob> next = jobs.receive_for(HOUSEKEEPING_QUIET);
+  while (next.status == ReceiveStatus::Empty) {
+    const auto start = std::chrono::steady_clock::now();
+    const Chore chore = handlers.quiet();
+    if (chore == Chore::None) return jobs.receive();
+    mark_chore(chore, start, jobs.waiting_since());
+    next = jobs.try_receive();
+  }
+  return std::move(next.value);
+}
+
 // Runs until shutdown, disconnection, or a lost event that the UI cannot do without.
 void job_loop(JobReceiver& jobs, EventSink& sink, JobHandlers& handlers, PendingJobs& pending) {
   for (;;) {
@@ -36,19 +50,18 @@ void job_loop(JobReceiver& jobs, EventSink& sink, JobHandlers& handlers, Pending
       pending.push(std::move(*received.value));
     }
     if (std::optional<PdfJob> job = pending.take_next()) {
+      timeline::mark("job");
       if (!handlers.run_job(std::move(*job), sink)) return;
       continue;
     }
-    handlers.nothing_waits();
+    const auto start = std::chrono::steady_clock::now();
+    if (const Chore chore = handlers.nothing_waits(); chore != Chore::None) mark_chore(chore, start, jobs.waiting_since());
     // One page at a time, and only while nothing else waits.
     if (handlers.search_runnable()) {
       if (!handlers.search_step(sink)) return;
       continue;
     }
-    // Idle: the engine's freed page data sits in this thread's malloc arena, which gives
-    // nothing back by itself. Handing it to the system now keeps memory near what is held.
-    malloc_trim(0);
-    std::optional<PdfJob> job = jobs.receive();
+    std::optional<PdfJob> job = wait_for_job(jobs, handlers);
     if (!job || is_shutdown(*job)) return;
     pending.push(std::move(*job));
   }

@@ -60,3 +60,30 @@ TEST(Channel, EventChannelIsUnboundedAndDrainsWithoutWaiting) {
   ASSERT_TRUE(back.rejected.has_value());
   EXPECT_EQ(std::get<event::OpenFailed>(*back.rejected).generation, 3u);
 }
+
+// A timed receive tells a quiet channel from an ended one; the waiting stamp is the arrival of
+// the oldest value still waiting, and none once the queue is empty.
+TEST(Channel, TimedReceiveAndTheTimeTheOldestValueHasWaited) {
+  using namespace std::chrono_literals;
+  auto [sender, receiver] = make_channel<int>(4);
+  EXPECT_EQ(receiver.receive_for(1ms).status, ReceiveStatus::Empty);
+  EXPECT_EQ(receiver.waiting_since(), std::nullopt);
+
+  const auto before = std::chrono::steady_clock::now();
+  ASSERT_TRUE(sender.try_send(1).sent());
+  const auto first = receiver.waiting_since();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_GE(*first, before);
+  ASSERT_TRUE(sender.try_send(2).sent());
+  EXPECT_EQ(receiver.waiting_since(), first);
+
+  ReceiveResult<int> got = receiver.receive_for(1h);
+  EXPECT_EQ(got.status, ReceiveStatus::Received);
+  EXPECT_EQ(got.value, 1);
+  EXPECT_EQ(receiver.try_receive().value, 2);
+  EXPECT_EQ(receiver.waiting_since(), std::nullopt);
+
+  std::thread waiter([&receiver] { EXPECT_EQ(receiver.receive_for(1h).status, ReceiveStatus::Disconnected); });
+  sender.reset();
+  waiter.join();
+}

@@ -310,14 +310,21 @@ TEST(EngineBind, GrownDocumentIsLoadedAfreshOnlyWithoutPasswordAndUnchanged) {
     int jobs;                     // renders before the loop finds nothing waiting
     bool touch_file;              // the file's time changes after the open
     int loads;                    // FPDF_LoadCustomDocument calls in all
+    bool quiet = true;            // a quiet spell follows; otherwise only the look between jobs
   };
+  constexpr int kBusyJobs = ENGINE_GROWTH_MIN_JOBS * ENGINE_GROWTH_BUSY_JOBS_FACTOR;
   const Case cases[] = {
-      // Nothing else runs: the idle share of the bound applies.
+      // A quiet spell: the idle share of the bound applies.
       {"grown past the idle bound", nullptr, ENGINE_GROWTH_BOUND / 4 + 1, 4, false, 2},
       {"grown to the idle bound", nullptr, ENGINE_GROWTH_BOUND / 4, 4, false, 1},
       {"grown, too few jobs yet", nullptr, ENGINE_GROWTH_BOUND * 4, 2, false, 1},
       {"opened with a password", "secret", ENGINE_GROWTH_BOUND * 4, 8, false, 1},
       {"file changed since the open", nullptr, ENGINE_GROWTH_BOUND * 4, 8, true, 1},
+      // Between jobs, whatever the pace: the full bound.
+      {"between jobs, grown past the bound", nullptr, ENGINE_GROWTH_BOUND + 1, kBusyJobs, false, 2, false},
+      {"between jobs, grown past the bound, too few jobs", nullptr, ENGINE_GROWTH_BOUND + 1, kBusyJobs - 1, false, 1,
+       false},
+      {"between jobs, grown past the idle bound only", nullptr, ENGINE_GROWTH_BOUND, kBusyJobs, false, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,8 +343,14 @@ TEST(EngineBind, GrownDocumentIsLoadedAfreshOnlyWithoutPasswordAndUnchanged) {
     }
     g_heap += c.growth;
     for (int i = 0; i < c.jobs; ++i) ASSERT_TRUE(handlers->run_job(job::RenderPage{1, 1, 0, 64, 0}, sink));
-    handlers->nothing_waits();
-    handlers->nothing_waits();  // a second look finds nothing more to do
+    if (c.quiet) {
+      for (int i = 0; i < 4 && handlers->quiet() != Chore::None; ++i) {
+      }
+      EXPECT_EQ(handlers->quiet(), Chore::None);  // the spell has had its share
+    } else {
+      handlers->nothing_waits();
+      EXPECT_EQ(handlers->nothing_waits(), Chore::None);  // a second look finds nothing more to do
+    }
     EXPECT_EQ(fake.calls("FPDF_LoadCustomDocument"), c.loads);
     EXPECT_EQ(fake.calls("FPDF_CloseDocument"), c.loads - 1);  // the grown document went, the fresh one stays
     // The document in place still renders.

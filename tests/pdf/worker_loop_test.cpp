@@ -137,6 +137,32 @@ TEST(WorkerLoop, PendingJobsRunBeforeTheNextSearchPage) {
                                            "step", "nothing waits", "step"}));
 }
 
+// Housekeeping waits until the worker has had no job for a quiet spell, does one chore at a
+// time, lets a job that came meanwhile go first, and once the spell has had its share sleeps
+// until the next job.
+TEST(WorkerLoop, HousekeepingWaitsForAQuietSpellAndGivesWayToJobs) {
+  ScriptedWorker worker;
+  worker.script->watch_quiet = true;
+  worker.script->quiet_chores = {Chore::FreshLoad, Chore::Trim};
+  worker.script->hold_at = 1;  // inside the first chore
+  PdfClient client = worker.start();
+  ASSERT_TRUE(client.try_send(render(0)).sent());
+  worker.script->wait_holding();
+  ASSERT_TRUE(client.try_send(render(1)).sent());
+  worker.script->release();
+  worker.script->wait_ran(5);
+  client.send_shutdown();
+  worker.finished.wait();
+
+  const std::vector<std::string> ran = worker.script->snapshot();
+  EXPECT_EQ(ran, (std::vector<std::string>{describe_job(render(0)), "quiet fresh-load", describe_job(render(1)),
+                                           "quiet trim", "quiet none"}));
+  ASSERT_EQ(worker.script->ran_at.size(), ran.size());
+  const auto& at = worker.script->ran_at;
+  EXPECT_GE(at[1] - at[0], HOUSEKEEPING_QUIET);
+  EXPECT_GE(at[3] - at[2], HOUSEKEEPING_QUIET);
+}
+
 TEST(WorkerLoop, AFaultInAHandlerEndsTheWorkerAlone) {
   ScriptedWorker worker;
   worker.script->throw_on_run = true;

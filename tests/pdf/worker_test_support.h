@@ -2,6 +2,7 @@
 // Test doubles for the worker loop: job handlers that record what they run and can hold a
 // job or a search step until the test lets it go, and helpers to watch a worker end.
 
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <memory>
@@ -47,13 +48,21 @@ struct Script {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> ran;  // describe_job of every job run, "step" for a search step
+  std::vector<std::chrono::steady_clock::time_point> ran_at;
   int hold_at = -1;              // index into `ran` of the entry to hold until released
   bool holding = false;
   bool released = false;
   int shutdowns = 0;
   bool throw_on_run = false;
   int search_pages = 0;  // pages a search job runs for
+  // Chores the quiet hook does in turn, then none; each call is recorded as "quiet <chore>".
+  std::vector<Chore> quiet_chores;
+  bool watch_quiet = false;
 
+  void wait_ran(std::size_t entries) {
+    std::unique_lock<std::mutex> guard(mutex);
+    changed.wait(guard, [&] { return ran.size() >= entries; });
+  }
   void wait_holding() {
     std::unique_lock<std::mutex> guard(mutex);
     changed.wait(guard, [this] { return holding; });
@@ -94,8 +103,15 @@ class ScriptedHandlers final : public JobHandlers {
     return events.send(event::SearchHits{{}, search_generation_, 0, search_left_ == 0});
   }
   // Recorded only where a search step follows; the idle ones come at racy moments.
-  void nothing_waits() override {
+  Chore nothing_waits() override {
     if (search_runnable()) record("nothing waits");
+    return Chore::None;
+  }
+  Chore quiet() override {
+    if (!script_->watch_quiet) return Chore::None;
+    const Chore chore = next_quiet_ < script_->quiet_chores.size() ? script_->quiet_chores[next_quiet_++] : Chore::None;
+    record(std::string("quiet ") + (chore == Chore::FreshLoad ? "fresh-load" : chore == Chore::Trim ? "trim" : "none"));
+    return chore;
   }
   void shutdown() override {
     std::lock_guard<std::mutex> guard(script_->mutex);
@@ -106,6 +122,8 @@ class ScriptedHandlers final : public JobHandlers {
   void record(std::string entry) {
     std::unique_lock<std::mutex> guard(script_->mutex);
     script_->ran.push_back(std::move(entry));
+    script_->ran_at.push_back(std::chrono::steady_clock::now());
+    script_->changed.notify_all();
     if (static_cast<int>(script_->ran.size()) - 1 == script_->hold_at) {
       script_->holding = true;
       script_->changed.notify_all();
@@ -114,6 +132,7 @@ class ScriptedHandlers final : public JobHandlers {
   }
 
   std::shared_ptr<Script> script_;
+  std::size_t next_quiet_ = 0;
   int search_left_ = 0;
   uint64_t search_generation_ = 0;
 };

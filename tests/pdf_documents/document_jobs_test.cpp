@@ -1,9 +1,13 @@
 // The engine job handlers against the real PDFium library, on documents made here.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +28,27 @@
 namespace fs = std::filesystem;
 using namespace pagix::pdf;
 namespace docs = pagix::testdocs;
+
+// Two system calls under the handlers, watched from here: these definitions stand in for the C
+// library's for every caller in this program (the engine binds its own).
+namespace {
+std::atomic<int> g_refused_pixel_maps{0};  // populated mappings, that is pixel buffers, to refuse
+std::atomic<int> g_file_reads{0};
+}  // namespace
+
+extern "C" void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) noexcept {
+  if ((flags & MAP_POPULATE) != 0 && g_refused_pixel_maps.load() > 0) {
+    --g_refused_pixel_maps;
+    errno = ENOMEM;
+    return MAP_FAILED;
+  }
+  return reinterpret_cast<void*>(::syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+}
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  ++g_file_reads;
+  return ::syscall(SYS_pread64, fd, buffer, count, offset);
+}
 
 namespace {
 
@@ -882,8 +907,10 @@ TEST_F(DocumentJobs, SearchGoesOnAcrossAFreshLoad) {
   ASSERT_TRUE(handlers->search_step(sink));  // page 0
   std::vector<WorkerEvent> events = sink.take();
   g_heap += ENGINE_GROWTH_BOUND * 2;
-  for (int i = 0; i < 4; ++i) render(1, 64, 0);
-  handlers->nothing_waits();
+  for (uint32_t i = 0; i < ENGINE_GROWTH_MIN_JOBS * ENGINE_GROWTH_BUSY_JOBS_FACTOR; ++i) render(1, 64, 0);
+  const int reads = g_file_reads.load();
+  EXPECT_EQ(handlers->nothing_waits(), Chore::FreshLoad);
+  EXPECT_GT(g_file_reads.load(), reads);  // the file was read again: the document went for a fresh load
   g_heap = 10u << 20;
   for (WorkerEvent& e : finish_search()) events.push_back(std::move(e));
   const auto got = batches(events, 4);
@@ -893,6 +920,30 @@ TEST_F(DocumentJobs, SearchGoesOnAcrossAFreshLoad) {
   EXPECT_EQ(got[2].pages, (std::vector<uint32_t>{3, 3, 3}));
   EXPECT_TRUE(got[3].finished);
   EXPECT_EQ(render(0, 300, 0).width, 300u);
+}
+
+// ---- a page whose pixels get no memory -------------------------------------------------
+
+// The mapping fails once: that page image or thumbnail fails with the render failure text, and
+// the next one is drawn as usual.
+TEST_F(DocumentJobs, APageWhosePixelsCannotBeMappedFailsAlone) {
+  open_ok(in_dir("sample.pdf"), 1);
+  const PdfJob jobs[] = {job::RenderPage{1, 7, 0, 300, 0}, job::Thumbnail{1, 1, 256}};
+  for (const PdfJob& job : jobs) {
+    SCOPED_TRACE(describe_job(job));
+    g_refused_pixel_maps = 1;
+    const WorkerEvent failed = run(job);
+    EXPECT_EQ(g_refused_pixel_maps.load(), 0);
+    std::string message;
+    if (auto* e = std::get_if<event::RenderFailed>(&failed)) message = e->message;
+    if (auto* e = std::get_if<event::ThumbnailFailed>(&failed)) message = e->message;
+    EXPECT_EQ(message.rfind(MSG_RENDER_FAILED, 0), 0u) << describe_event(failed);
+    EXPECT_GT(message.size(), std::string(MSG_RENDER_FAILED).size());
+
+    const WorkerEvent drawn = run(job);
+    EXPECT_TRUE(std::holds_alternative<event::PageImage>(drawn) || std::holds_alternative<event::Thumbnail>(drawn))
+        << describe_event(drawn);
+  }
 }
 
 TEST(SearchFrame, LongerSideIs8192) {
