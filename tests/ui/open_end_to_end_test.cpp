@@ -175,6 +175,10 @@ class OpenEndToEndTest : public QObject {
     QFile file(folder + QStringLiteral("/c.Pdf"));
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 15), QTime(19, 32, 53)), QFileDevice::FileModificationTime));
+    // The dialog starts in the working folder: this one, so that what it lists and what its name
+    // field offers to complete are the test's own (a completion list that comes up late would
+    // take the Escape meant for the dialog).
+    QVERIFY(QDir::setCurrent(folder));
   }
 
   // A press beside the dialog reaches nothing and leaves the dialog up; Escape, wherever the
