@@ -5,7 +5,8 @@
 
 Each run starts a fresh Xvfb (1400x1000x24), launches the viewer with software rendering (with
 --default: the scene graph start-up chooses itself) and prints, in ms from the launch: main
-entered, the application object, the GL probe when it runs and the scene graph chosen (its
+entered, the X server's answer about direct rendering when it is asked (its duration is "x query
+ms"), the application object, the GL probe when it runs and the scene graph chosen (its
 duration is "gl probe ms"), QML loaded, the first
 frame, Opened, its layout, page sizes, the last layout before the first render (when there is
 another), first render sent, render start/done on the worker, image received and the frame that
@@ -110,13 +111,15 @@ def one_run():
         marks = marks_of(err.readlines())
         if args.raw:
             print("run:", "  ".join(f"{(t - launch) * 1000:.0f} {name}" for t, name in marks))
-        for name in ["main", "application", "gl probe", "scene graph software", "scene graph gpu", "qml loaded", "frame", "opened", "layout", "page sizes", "render sent",
+        for name in ["main", "x query", "x answered", "application", "gl probe", "scene graph software", "scene graph gpu", "qml loaded", "frame", "opened", "layout", "page sizes", "render sent",
                      "render start", "render done", "image received"]:
             m = first_after(marks, name, 0)
             if m: row[name] = (m[0] - launch) * 1000
         probe = first_after(marks, "gl probe", 0)
         chosen = next((m for m in marks if m[1].startswith("scene graph")), None)
         if probe and chosen: row["gl probe ms"] = (chosen[0] - probe[0]) * 1000
+        asked, answered = first_after(marks, "x query", 0), first_after(marks, "x answered", 0)
+        if asked and answered: row["x query ms"] = (answered[0] - asked[0]) * 1000
         # A layout after the first one (the viewport's report once the document is shown)
         # starts the render's delay again.
         sent = first_after(marks, "render sent", 0)

@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include <xcb/xcb.h>
 
 #include "pdf/timeline.h"
 
@@ -33,6 +36,8 @@ void select_software() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
 }
 
+xcb_connection_t* x_connection_held = nullptr;
+
 }  // namespace
 
 bool is_software_rasterizer(std::string_view gl_renderer) {
@@ -42,9 +47,49 @@ bool is_software_rasterizer(std::string_view gl_renderer) {
                      [gl_renderer](std::string_view word) { return contains_ignoring_case(gl_renderer, word); });
 }
 
-std::optional<SceneGraph> scene_graph_without_probe(bool software_forced, bool gpu_device) {
-  if (software_forced || !gpu_device) return SceneGraph::Software;
+std::optional<SceneGraph> scene_graph_without_probe(bool software_forced, bool gpu_device,
+                                                    XDirectRendering x_direct_rendering) {
+  if (software_forced || !gpu_device || x_direct_rendering == XDirectRendering::Absent) return SceneGraph::Software;
   return std::nullopt;
+}
+
+bool windows_go_to_x(const char* qt_qpa_platform, const char* display, const char* wayland_display,
+                     const char* xdg_session_type) {
+  if (display == nullptr || *display == '\0') return false;
+  if (qt_qpa_platform != nullptr && *qt_qpa_platform != '\0') return std::string_view(qt_qpa_platform).starts_with("xcb");
+  return wayland_display == nullptr && (xdg_session_type == nullptr || std::string_view(xdg_session_type) != "wayland");
+}
+
+XDirectRendering x_direct_rendering() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  XDirectRendering answer = XDirectRendering::Unknown;
+  if (xcb_connection_has_error(connection) == 0) {
+    constexpr std::array<std::string_view, 3> kExtensions = {"DRI3", "DRI2", "NV-GLX"};
+    std::array<xcb_query_extension_cookie_t, kExtensions.size()> cookies{};
+    for (std::size_t i = 0; i < kExtensions.size(); ++i) {
+      cookies[i] = xcb_query_extension(connection, static_cast<uint16_t>(kExtensions[i].size()), kExtensions[i].data());
+    }
+    bool present = false;
+    bool all_answered = true;
+    for (const xcb_query_extension_cookie_t cookie : cookies) {
+      xcb_query_extension_reply_t* reply = xcb_query_extension_reply(connection, cookie, nullptr);
+      if (reply == nullptr) {
+        all_answered = false;
+        continue;
+      }
+      present = present || reply->present != 0;
+      std::free(reply);
+    }
+    if (present) {
+      answer = XDirectRendering::Present;
+    } else if (all_answered) {
+      answer = XDirectRendering::Absent;
+    }
+  }
+  // Closed once the toolkit has a connection of its own: an X server whose last client leaves
+  // resets itself (Xvfb as xvfb-run starts it), and the toolkit's connection would wait for that.
+  x_connection_held = connection;
+  return answer;
 }
 
 SceneGraph scene_graph_from_probe(const std::optional<std::string>& gl_renderer) {
@@ -75,8 +120,17 @@ bool gpu_device_present(const std::string& dev_dir) {
 }
 
 std::optional<SceneGraph> begin_scene_graph_choice() {
-  const std::optional<SceneGraph> early =
-      scene_graph_without_probe(std::getenv("PAGIX_SOFTWARE_RENDERING") != nullptr, gpu_device_present());
+  const bool software_forced = std::getenv("PAGIX_SOFTWARE_RENDERING") != nullptr;
+  const bool gpu_device = gpu_device_present();
+  XDirectRendering x_direct = XDirectRendering::Unknown;
+  if (!software_forced && gpu_device &&
+      windows_go_to_x(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                      std::getenv("XDG_SESSION_TYPE"))) {
+    timeline::mark("x query");
+    x_direct = x_direct_rendering();
+    timeline::mark("x answered");
+  }
+  const std::optional<SceneGraph> early = scene_graph_without_probe(software_forced, gpu_device, x_direct);
   if (early == SceneGraph::Software) {
     // Drawing in software needs no OpenGL driver in the process at all.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
@@ -86,6 +140,10 @@ std::optional<SceneGraph> begin_scene_graph_choice() {
 }
 
 SceneGraph finish_scene_graph_choice(std::optional<SceneGraph> early) {
+  if (x_connection_held != nullptr) {
+    xcb_disconnect(x_connection_held);
+    x_connection_held = nullptr;
+  }
   SceneGraph chosen;
   if (early) {
     chosen = *early;
