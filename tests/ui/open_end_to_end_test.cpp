@@ -175,10 +175,6 @@ class OpenEndToEndTest : public QObject {
     QFile file(folder + QStringLiteral("/c.Pdf"));
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 15), QTime(19, 32, 53)), QFileDevice::FileModificationTime));
-    // The dialog starts in the working folder: this one, so that what it lists and what its name
-    // field offers to complete are the test's own (a completion list that comes up late would
-    // take the Escape meant for the dialog).
-    QVERIFY(QDir::setCurrent(folder));
   }
 
   // A press beside the dialog reaches nothing and leaves the dialog up; Escape, wherever the
@@ -200,6 +196,10 @@ class OpenEndToEndTest : public QObject {
     const QString status = window.property("statusText").toString();
     QFileDialog* dialog = open_dialog();
     QVERIFY(dialog);
+    // Qt's dialog opens where the last one was (its settings keep that across runs); in the test's
+    // folder no name begins with the key typed below, so no completion list comes up to take the
+    // Escape meant for the dialog.
+    dialog->setDirectory(folder);
     QVERIFY(window.property("fileDialogVisible").toBool());
 
     // A press on the rail's theme toggle, then a key the dialog's name field shows: once the
