@@ -18,6 +18,16 @@ inline void xdotool(const QStringList& arguments) {
            qPrintable(QStringLiteral("xdotool %1: %2").arg(arguments.join(' '), QString::fromLocal8Bit(process.readAllStandardError()))));
 }
 
+// The X window that has the input focus, as the server says; 0 when it cannot be read. Without a
+// window manager a press on a window makes the toolkit ask the server for the focus, so keys sent
+// right after it may still go to the window pressed.
+inline WId x_input_focus() {
+  QProcess process;
+  process.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+  if (!process.waitForFinished(10000) || process.exitCode() != 0) return 0;
+  return process.readAllStandardOutput().trimmed().toULongLong();
+}
+
 inline bool key_scope_has_focus(QQuickWindow& window) {
   auto* scope = window.property("keyScope").value<QQuickItem*>();
   return scope && scope->hasActiveFocus();
