@@ -3,6 +3,7 @@
 // the jobs it is given (and can be told to refuse them), a clock moved by hand, a clipboard.
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,6 +126,16 @@ struct FakeEvents final : EventSource {
     queue.pop_front();
     return event;
   }
+};
+
+// A controller over fakes of every port, for test fixtures to derive from.
+struct FakedApp {
+  WorkerLog log;
+  FakeClock clock;
+  FakeClipboard clipboard;
+  FakeWindow w;
+  FakeEvents events;
+  App app{std::make_unique<FakeWorker>(log), clock, clipboard};
 };
 
 }  // namespace pagix::app::testing

@@ -20,15 +20,8 @@ pdf::CharBox box(const char* text, float left, float top, float right, float bot
   return {text, left, top, right, bottom};
 }
 
-class AppTest : public ::testing::Test {
+class AppTest : public ::testing::Test, protected FakedApp {
  protected:
-  WorkerLog log;
-  FakeClock clock;
-  FakeClipboard clipboard;
-  FakeWindow w;
-  FakeEvents events;
-  App app{std::make_unique<FakeWorker>(log), clock, clipboard};
-
   void poll() { app.poll_worker_events(w, events); }
   void deliver(pdf::WorkerEvent event) { events.queue.push_back(std::move(event)); }
 

@@ -50,7 +50,7 @@ void set_mtime(const std::string& path, time_t seconds) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-class ChangedFile : public ::testing::Test {
+class ChangedFile : public ::testing::Test, protected FakedApp {
  protected:
   static void SetUpTestSuite() {
     char pattern[] = "/tmp/pagix-changed-XXXXXX";
@@ -81,12 +81,6 @@ class ChangedFile : public ::testing::Test {
   fake_pdfium::Control fake = fake_pdfium::Control::open(library_);
   std::unique_ptr<pdf::JobHandlers> handlers = pdf::make_engine_job_handlers();
   CollectingSink sink;
-  WorkerLog log;
-  FakeClock clock;
-  FakeClipboard clipboard;
-  FakeWindow w;
-  FakeEvents events;
-  App app{std::make_unique<FakeWorker>(log), clock, clipboard};
 };
 
 TEST_F(ChangedFile, FailuresAfterTheChangeAreToldOnceAndWhatWasShownStays) {
