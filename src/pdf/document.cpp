@@ -24,20 +24,39 @@ std::string_view last_component(std::string_view path) {
 
 bool positive_finite(float value) { return std::isfinite(value) && value > 0.0f; }
 
-// The canonical path, or nothing; realpath allocates so that no fixed buffer limits it.
-std::optional<std::string> canonical_path(const std::string& path) {
-  if (path.empty()) return std::nullopt;
+// The canonical path, or the errno of why there is none; realpath allocates so that no fixed
+// buffer limits it.
+std::variant<std::string, int> canonical_path(const std::string& path) {
+  if (path.empty()) return ENOENT;
   char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return std::nullopt;
+  if (resolved == nullptr) return errno;
   std::string out(resolved);
   std::free(resolved);
   return out;
+}
+
+// A path that names nothing reads as such; any other reason is told after it.
+std::string unresolved_text(int error) {
+  if (error == ENOENT || error == ENOTDIR) return MSG_FILE_NOT_FOUND;
+  return std::string(MSG_FILE_NOT_FOUND) + " " + io_error_text(error);
 }
 
 bool usable_file(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_size > 0; }
 
 int64_t modified_ns(const struct stat& info) {
   return static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
+// What the engine made of a file it could not read as it asked is not the document.
+std::optional<OpenRefused> unread_file(const ReadGate& gate) {
+  switch (gate.verdict()) {
+    case ReadVerdict::Whole:
+    case ReadVerdict::RangeTooLarge: return std::nullopt;
+    case ReadVerdict::ReadFailed: return OpenRefused{std::string(MSG_CANNOT_OPEN) + io_error_text(gate.read_error())};
+    case ReadVerdict::Stopped:
+    case ReadVerdict::FileShrank: break;
+  }
+  return OpenRefused{MSG_FORMAT_ERROR};
 }
 
 }  // namespace
@@ -76,10 +95,13 @@ std::string engine_error_text(unsigned long code) {
 // Files of FILE_LENGTH_LIMIT or more never get here, so the record's length is exact
 // whatever the width of unsigned long.
 DocumentFile::DocumentFile(int fd, uint64_t length, int64_t modified_ns, SupersedingJobProbe probe)
-    : fd_(fd), length_(length), modified_ns_(modified_ns), reads_(length, std::move(probe)) {
+    : fd_(fd), length_(length), modified_ns_(modified_ns), gate_(length, std::move(probe)) {
   access_.m_FileLen = static_cast<unsigned long>(length);
   access_.m_GetBlock = &DocumentFile::read_block;
   access_.m_Param = this;
+  avail_.record.version = 1;
+  avail_.record.IsDataAvail = &DocumentFile::is_data_avail;
+  avail_.owner = this;
 }
 
 DocumentFile::~DocumentFile() {
@@ -91,43 +113,71 @@ bool DocumentFile::unchanged() const {
   return ::fstat(fd_, &now) == 0 && static_cast<uint64_t>(now.st_size) == length_ && modified_ns(now) == modified_ns_;
 }
 
-// The engine treats any non-zero answer as the whole block, so a short read must never
-// be passed on as success: read until the block is complete or report failure.
+pdfium::FPDF_BOOL DocumentFile::is_data_avail(pdfium::FX_FILEAVAIL* record, size_t offset, size_t size) {
+  if (record == nullptr) return 0;
+  DocumentFile* self = reinterpret_cast<AvailRecord*>(record)->owner;
+  return self->gate_.admit(offset, size) ? 1 : 0;
+}
+
+// The engine has checked the range before it reads, and it aborts when a stream's copy fails:
+// a block inside the file is always delivered whole. When the file cannot give it (an I/O
+// error, a file that shrank), zeros stand in for the rest and the gate records why, so that the
+// work answers as failed.
 int DocumentFile::read_block(void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
   auto* self = static_cast<DocumentFile*>(param);
   if (self == nullptr || buffer == nullptr) return 0;
   if (size == 0) return 1;
   if (position > self->length_ || size > self->length_ - position) return 0;
-  if (!self->reads_.admit(size)) return 0;
   unsigned long done = 0;
   while (done < size) {
     const ssize_t got = ::pread(self->fd_, buffer + done, size - done, static_cast<off_t>(position + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return 0;
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      self->gate_.read_failed(got < 0 ? errno : 0);
+      std::memset(buffer + done, 0, size - done);
+      break;
     }
-    if (got == 0) return 0;  // the file shrank under us
     done += static_cast<unsigned long>(got);
   }
+  self->gate_.count_read(size);
   return size > static_cast<unsigned long>(INT_MAX) ? INT_MAX : static_cast<int>(size);
 }
 
-OpenDocument::OpenDocument(std::unique_ptr<DocumentFile> file, DocumentHandle document, bool reloadable)
-    : file_(std::move(file)), document_(std::move(document)), reloadable_(reloadable) {
+bool load_usable(ReadVerdict verdict) {
+  return verdict == ReadVerdict::Whole || verdict == ReadVerdict::RangeTooLarge;
+}
+
+namespace {
+
+// One load as a piece of work of its own. The availability record is kept with the document:
+// the engine reads through it for as long as the document is open.
+LoadedDocument load_document(DocumentFile& file, const char* password) {
+  file.gate().restart();
+  LoadedDocument loaded;
+  loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(file.avail(), file.access()));
+  if (!loaded.avail) return loaded;
+  loaded.document = DocumentHandle(engine_call<&pdfium::Api::FPDFAvail_GetDocument>(loaded.avail.get(), password));
+  return loaded;
+}
+
+}  // namespace
+
+OpenDocument::OpenDocument(std::unique_ptr<DocumentFile> file, LoadedDocument loaded, bool reloadable)
+    : file_(std::move(file)), loaded_(std::move(loaded)), reloadable_(reloadable) {
   start_form();
 }
 
 bool OpenDocument::reload() {
   if (!reloadable_ || !file_->unchanged()) return reloadable_ = false;
-  file_->reads().restart();
-  DocumentHandle fresh(engine_call<&pdfium::Api::FPDF_LoadCustomDocument>(file_->access(), ""));
-  if (!fresh || file_->reads().tripped() || engine_call<&pdfium::Api::FPDF_GetPageCount>(fresh.get()) !=
-                    engine_call<&pdfium::Api::FPDF_GetPageCount>(document_.get())) {
+  LoadedDocument fresh = load_document(*file_, "");
+  if (!fresh.document || !load_usable(file_->gate().verdict()) ||
+      engine_call<&pdfium::Api::FPDF_GetPageCount>(fresh.document.get()) !=
+          engine_call<&pdfium::Api::FPDF_GetPageCount>(document())) {
     return reloadable_ = false;
   }
   form_.reset();  // the form environment goes before its document
   form_info_.reset();
-  document_ = std::move(fresh);
+  loaded_ = std::move(fresh);
   start_form();
   return true;
 }
@@ -136,17 +186,18 @@ void OpenDocument::start_form() {
   auto info = std::make_unique<pdfium::FPDF_FORMFILLINFO>();
   std::memset(info.get(), 0, sizeof(*info));
   info->version = 2;
-  FormHandle form(engine_call<&pdfium::Api::FPDFDOC_InitFormFillEnvironment>(document_.get(), info.get()));
+  FormHandle form(engine_call<&pdfium::Api::FPDFDOC_InitFormFillEnvironment>(document(), info.get()));
   if (!form) return;
-  if (engine_call<&pdfium::Api::FPDF_GetFormType>(document_.get()) == 0) return;  // exits, then frees the record
+  if (engine_call<&pdfium::Api::FPDF_GetFormType>(document()) == 0) return;  // exits, then frees the record
   form_info_ = std::move(info);
   form_ = std::move(form);
 }
 
 OpenOutcome open_document(const std::string& path, const std::optional<std::string>& password,
                           const std::optional<std::string>& prepared_password, SupersedingJobProbe probe) {
-  const std::optional<std::string> resolved = canonical_path(path);
-  if (!resolved) return OpenRefused{MSG_FILE_NOT_FOUND};
+  const std::variant<std::string, int> canonical = canonical_path(path);
+  if (const int* error = std::get_if<int>(&canonical)) return OpenRefused{unresolved_text(*error)};
+  const std::string* resolved = &std::get<std::string>(canonical);
 
   struct stat checked {};
   if (::stat(resolved->c_str(), &checked) != 0) return OpenRefused{MSG_FILE_INFO};
@@ -188,22 +239,17 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
   }
 
   auto file = std::make_unique<DocumentFile>(fd, length, modified_ns(opened), std::move(probe));
-  // Each load call reads under a bound of its own.
-  const auto load = [&file](const char* engine_password) {
-    file->reads().restart();
-    return DocumentHandle(engine_call<&pdfium::Api::FPDF_LoadCustomDocument>(file->access(), engine_password));
-  };
-  DocumentHandle document = load(password ? password->c_str() : "");
-  unsigned long error = document ? 0 : engine_call<&pdfium::Api::FPDF_GetLastError>();
+  const ReadGate& gate = file->gate();
+  LoadedDocument loaded = load_document(*file, password ? password->c_str() : "");
+  unsigned long error = loaded.document ? 0 : engine_call<&pdfium::Api::FPDF_GetLastError>();
   // A refused password gets one more try in its prepared form, when that differs.
-  if (!document && !file->reads().tripped() && error == pdfium::FPDF_ERR_PASSWORD && password &&
+  if (!loaded.document && load_usable(gate.verdict()) && error == pdfium::FPDF_ERR_PASSWORD && password &&
       prepared_password && *prepared_password != *password && prepared_password->find('\0') == std::string::npos) {
-    document = load(prepared_password->c_str());
-    error = document ? 0 : engine_call<&pdfium::Api::FPDF_GetLastError>();
+    loaded = load_document(*file, prepared_password->c_str());
+    error = loaded.document ? 0 : engine_call<&pdfium::Api::FPDF_GetLastError>();
   }
-  // Whatever the engine made of a file it could not read to its end is not the document.
-  if (file->reads().tripped()) return OpenRefused{MSG_FORMAT_ERROR};
-  if (!document) {
+  if (auto refused = unread_file(gate)) return std::move(*refused);
+  if (!loaded.document) {
     if (error < 1 || error > 6) error = pdfium::FPDF_ERR_UNKNOWN;
     switch (error) {
       case pdfium::FPDF_ERR_PASSWORD: return OpenNeedsPassword{};
@@ -215,11 +261,10 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
 
   // Only a document that needed no password may be loaded again later: none is kept.
   const bool reloadable = !password || password->empty();
-  // The page count and the first page still read under the load's bound.
-  const ReadBound& reads = file->reads();
-  auto open = std::make_unique<OpenDocument>(std::move(file), std::move(document), reloadable);
+  // The page count and the first page are still part of the load's work.
+  auto open = std::make_unique<OpenDocument>(std::move(file), std::move(loaded), reloadable);
   const int page_count = engine_call<&pdfium::Api::FPDF_GetPageCount>(open->document());
-  if (reads.tripped()) return OpenRefused{MSG_FORMAT_ERROR};
+  if (auto refused = unread_file(gate)) return std::move(*refused);
   if (page_count <= 0) return OpenRefused{MSG_NO_PAGES};
 
   float width = 0;
@@ -231,7 +276,7 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
       height = engine_call<&pdfium::Api::FPDF_GetPageHeightF>(page.get());
     }
   }
-  if (reads.tripped()) return OpenRefused{MSG_FORMAT_ERROR};
+  if (auto refused = unread_file(gate)) return std::move(*refused);
   if (!positive_finite(width) || !positive_finite(height)) return OpenRefused{MSG_FIRST_PAGE_SIZE};
 
   return OpenSucceeded{std::move(open), document_title(path), page_count, width, height};

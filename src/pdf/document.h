@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "pdf/engine_objects.h"
-#include "pdf/read_bound.h"
+#include "pdf/read_gate.h"
 
 namespace pagix::pdf {
 
@@ -39,61 +39,85 @@ bool has_pdf_extension(std::string_view path);
 // Readable wording of an engine error code for the "{}" of a message.
 std::string engine_error_text(unsigned long code);
 
-// The opened file and the access record handed to the engine, which points back at it.
+// The opened file and the two records handed to the engine, which point back at it: the
+// block reader and the data-availability gate.
 class DocumentFile {
  public:
   // `modified_ns` is the file's modification time when it was checked; `probe` tells the
-  // reading of a running piece of work that it has become moot.
+  // gate that a job waits which makes the running piece of work moot.
   DocumentFile(int fd, uint64_t length, int64_t modified_ns, SupersedingJobProbe probe = {});
   ~DocumentFile();
   DocumentFile(const DocumentFile&) = delete;
   DocumentFile& operator=(const DocumentFile&) = delete;
 
   pdfium::FPDF_FILEACCESS* access() { return &access_; }
+  pdfium::FX_FILEAVAIL* avail() { return &avail_.record; }
   // The file still has the length and modification time it had when it was opened.
   bool unchanged() const;
-  // What the engine reads through this file, bounded per piece of work.
-  ReadBound& reads() { return reads_; }
+  // What the engine may read, watched per piece of work.
+  ReadGate& gate() { return gate_; }
+  const ReadGate& gate() const { return gate_; }
 
  private:
   static int read_block(void* param, unsigned long position, unsigned char* buffer, unsigned long size);
+  static pdfium::FPDF_BOOL is_data_avail(pdfium::FX_FILEAVAIL* record, size_t offset, size_t size);
+
+  struct AvailRecord {
+    pdfium::FX_FILEAVAIL record;  // first, so that the engine's pointer leads back here
+    DocumentFile* owner;
+  };
 
   pdfium::FPDF_FILEACCESS access_{};
+  AvailRecord avail_{};
   int fd_ = -1;
   uint64_t length_ = 0;
   int64_t modified_ns_ = 0;
-  ReadBound reads_;
+  ReadGate gate_;
 };
+
+// A document as the engine loaded it through the availability interface, which must outlive it.
+struct LoadedDocument {
+  AvailHandle avail;        // released after the document
+  DocumentHandle document;
+};
+
+// What one piece of work read leaves a load usable: all of it, or all but an object refused
+// for its size (the document then fails only where it needs that object).
+bool load_usable(ReadVerdict verdict);
 
 class OpenDocument {
  public:
   // `reloadable`: the document opened without a password, so it can be loaded again from its
   // file without keeping any secret.
-  OpenDocument(std::unique_ptr<DocumentFile> file, DocumentHandle document, bool reloadable = false);
+  OpenDocument(std::unique_ptr<DocumentFile> file, LoadedDocument loaded, bool reloadable = false);
   OpenDocument(const OpenDocument&) = delete;
   OpenDocument& operator=(const OpenDocument&) = delete;
 
-  pdfium::FPDF_DOCUMENT document() const { return document_.get(); }
+  pdfium::FPDF_DOCUMENT document() const { return loaded_.document.get(); }
   // Null when the document has no form.
   pdfium::FPDF_FORMHANDLE form() const { return form_.get(); }
 
   bool reloadable() const { return reloadable_; }
   // The file still is the one the document was loaded from.
   bool file_unchanged() const { return file_->unchanged(); }
-  // Gives the next piece of engine work (one job) its own read bound.
-  void start_work() { file_->reads().restart(); }
+  // Gives the next piece of engine work (one job) its own watch on what it reads.
+  void start_work() { file_->gate().restart(); }
+  // What the engine read for the piece of work so far.
+  ReadVerdict work_verdict() const { return file_->gate().verdict(); }
+  int work_read_error() const { return file_->gate().read_error(); }
   // Loads the document again from the same descriptor and puts it in place of the current one,
   // which lets go of everything the engine has parsed so far. Refused, keeping the current
-  // document, when it was not reloadable, the file changed, or the fresh load fails, meets its
-  // read bound or differs in page count; after a refusal it is no longer reloadable.
+  // document, when it was not reloadable, the file changed, or the fresh load fails, is stopped
+  // or differs in page count; after a refusal it is no longer reloadable.
   bool reload();
 
  private:
   void start_form();
 
-  // Released bottom-up: form environment, its record, the document, then the file.
+  // Released bottom-up: form environment, its record, the document and its availability
+  // record, then the file.
   std::unique_ptr<DocumentFile> file_;
-  DocumentHandle document_;
+  LoadedDocument loaded_;
   std::unique_ptr<pdfium::FPDF_FORMFILLINFO> form_info_;
   FormHandle form_;
   bool reloadable_ = false;
@@ -114,7 +138,7 @@ using OpenOutcome = std::variant<OpenSucceeded, OpenNeedsPassword, OpenRefused>;
 
 // Checks and loads the file. The password is only passed to the engine; when the engine
 // refuses it and a prepared form is given, that form is tried once on the same file. Each
-// load call has its own read bound; one that met it is answered as a damaged file.
+// load is a piece of work of its own; one that was stopped is answered as a damaged file.
 OpenOutcome open_document(const std::string& path, const std::optional<std::string>& password,
                           const std::optional<std::string>& prepared_password = std::nullopt,
                           SupersedingJobProbe probe = {});

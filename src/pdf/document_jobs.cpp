@@ -8,6 +8,7 @@
 
 #include "pdf/document.h"
 #include "pdf/engine_memory.h"
+#include "pdf/io_error_text.h"
 #include "pdf/job_handlers.h"
 #include "pdf/render.h"
 #include "pdf/search.h"
@@ -22,6 +23,18 @@ inline constexpr const char* MSG_PAGE_SIZES_COUNT = "페이지 크기는 한 번
 inline constexpr const char* MSG_PAGE_SIZES_RANGE = "페이지 번호가 문서 범위를 벗어났습니다.";
 
 bool positive_finite(float value) { return std::isfinite(value) && value > 0.0f; }
+
+// Why a page job's reading left its result untrustworthy; nothing when it read all it asked for.
+std::optional<std::string> unread_reason(const OpenDocument& document) {
+  switch (document.work_verdict()) {
+    case ReadVerdict::Whole: return std::nullopt;
+    case ReadVerdict::Stopped: return std::string("문서를 읽는 작업이 중단되었습니다");
+    case ReadVerdict::RangeTooLarge: return std::string("페이지에 너무 큰 개체가 있습니다");
+    case ReadVerdict::ReadFailed: return io_error_text(document.work_read_error());
+    case ReadVerdict::FileShrank: return std::string("파일이 예상보다 짧습니다");
+  }
+  return std::nullopt;
+}
 
 // Overwrites a secret before its memory is given back.
 void wipe(std::string& secret) {
@@ -72,6 +85,9 @@ class EngineJobHandlers final : public JobHandlers {
     memory_.job_done();
     document_->start_work();
     auto result = search_page(*document_, page, search.query, budget);
+    if (auto reason = unread_reason(*document_)) {
+      result = std::to_string(static_cast<uint64_t>(page) + 1) + "페이지 검색 실패: " + *reason;
+    }
     if (auto* message = std::get_if<std::string>(&result)) {
       events.send(event::SearchFailed{failure_text(std::move(*message)), search.generation, search.search_id});
       search_.reset();
@@ -144,12 +160,16 @@ class EngineJobHandlers final : public JobHandlers {
       const std::string number = std::to_string(static_cast<uint64_t>(index) + 1);
       float width = 0;
       float height = 0;
+      bool loaded = false;
       {
         PageHandle page(engine_call<&pdfium::Api::FPDF_LoadPage>(document_->document(), static_cast<int>(index)));
-        if (!page) return fail(number + "페이지 크기를 읽을 수 없습니다: PDFium이 페이지를 불러오지 못했습니다");
-        width = engine_call<&pdfium::Api::FPDF_GetPageWidthF>(page.get());
-        height = engine_call<&pdfium::Api::FPDF_GetPageHeightF>(page.get());
+        if ((loaded = static_cast<bool>(page))) {
+          width = engine_call<&pdfium::Api::FPDF_GetPageWidthF>(page.get());
+          height = engine_call<&pdfium::Api::FPDF_GetPageHeightF>(page.get());
+        }
       }
+      if (auto reason = unread_reason(*document_)) return fail(number + "페이지 크기를 읽을 수 없습니다: " + *reason);
+      if (!loaded) return fail(number + "페이지 크기를 읽을 수 없습니다: PDFium이 페이지를 불러오지 못했습니다");
       if (!positive_finite(width) || !positive_finite(height)) return fail(number + "페이지 크기가 올바르지 않습니다.");
       sizes.push_back(PageSize{index, width, height});
     }
@@ -161,6 +181,7 @@ class EngineJobHandlers final : public JobHandlers {
     timeline::mark("render start");
     auto result = render_page(*document_, job.page, job.width, job.rotation, true);
     timeline::mark("render done");
+    if (auto reason = unread_reason(*document_)) result = std::string(MSG_RENDER_FAILED) + *reason;
     if (auto* message = std::get_if<std::string>(&result)) {
       events.send(event::RenderFailed{failure_text(std::move(*message)), generation_, job.layout_serial, job.page});
       return true;
@@ -173,6 +194,7 @@ class EngineJobHandlers final : public JobHandlers {
   bool handle(job::Thumbnail& job, EventSink& events) {
     if (job.generation != generation_ || !document_) return true;
     auto result = render_page(*document_, job.page, thumbnail_width(job.size), 0, false);
+    if (auto reason = unread_reason(*document_)) result = std::string(MSG_RENDER_FAILED) + *reason;
     if (auto* message = std::get_if<std::string>(&result)) {
       events.send(event::ThumbnailFailed{failure_text(std::move(*message)), generation_, job.page});
       return true;

@@ -41,6 +41,7 @@ using BitmapHandle = EngineHandle<pdfium::FPDF_BITMAP, &pdfium::Api::FPDFBitmap_
 using TextPageHandle = EngineHandle<pdfium::FPDF_TEXTPAGE, &pdfium::Api::FPDFText_ClosePage>;
 using SearchHandle = EngineHandle<pdfium::FPDF_SCHHANDLE, &pdfium::Api::FPDFText_FindClose>;
 using DocumentHandle = EngineHandle<pdfium::FPDF_DOCUMENT, &pdfium::Api::FPDF_CloseDocument>;
+using AvailHandle = EngineHandle<pdfium::FPDF_AVAIL, &pdfium::Api::FPDFAvail_Destroy>;
 using FormHandle = EngineHandle<pdfium::FPDF_FORMHANDLE, &pdfium::Api::FPDFDOC_ExitFormFillEnvironment>;
 
 }  // namespace pagix::pdf

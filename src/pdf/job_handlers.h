@@ -7,7 +7,7 @@
 
 #include "pdf/engine_memory.h"
 #include "pdf/messages.h"
-#include "pdf/read_bound.h"
+#include "pdf/read_gate.h"
 
 namespace pagix::pdf {
 

@@ -2,6 +2,7 @@
 // Our own declarations of the part of the PDFium C API that the worker uses. The engine
 // is bound at run time; nothing here is linked.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pagix::pdfium {
@@ -12,6 +13,7 @@ using FPDF_BITMAP = struct fpdf_bitmap_t__*;
 using FPDF_TEXTPAGE = struct fpdf_textpage_t__*;
 using FPDF_SCHHANDLE = struct fpdf_schhandle_t__*;
 using FPDF_FORMHANDLE = struct fpdf_form_handle_t__*;
+using FPDF_AVAIL = struct fpdf_avail_t__*;
 using FPDF_BOOL = int;
 using FPDF_DWORD = unsigned long;
 using FPDF_WIDESTRING = const unsigned short*;  // UTF-16LE, NUL-terminated
@@ -21,6 +23,13 @@ struct FPDF_FILEACCESS {
   unsigned long m_FileLen;
   int (*m_GetBlock)(void* param, unsigned long position, unsigned char* buf, unsigned long size);
   void* m_Param;
+};
+
+// The data-availability record (version 1): the engine asks it before it reads a range, and
+// takes "no" for a range that has not arrived yet.
+struct FX_FILEAVAIL {
+  int version;
+  FPDF_BOOL (*IsDataAvail)(FX_FILEAVAIL* self, size_t offset, size_t size);
 };
 
 // The form-fill information record. The worker fills in no callbacks; the engine reads
@@ -95,7 +104,9 @@ inline constexpr unsigned long FPDF_MATCHWHOLEWORD = 0x02;
   X(FPDF_SetSystemFontInfo, void, (FPDF_SYSFONTINFO * font_info))                                            \
   X(FPDF_GetDefaultSystemFontInfo, FPDF_SYSFONTINFO*, ())                                                    \
   X(FPDF_FreeDefaultSystemFontInfo, void, (FPDF_SYSFONTINFO * font_info))                                    \
-  X(FPDF_LoadCustomDocument, FPDF_DOCUMENT, (FPDF_FILEACCESS * access, FPDF_BYTESTRING password))            \
+  X(FPDFAvail_Create, FPDF_AVAIL, (FX_FILEAVAIL * file_avail, FPDF_FILEACCESS * file))                       \
+  X(FPDFAvail_Destroy, void, (FPDF_AVAIL avail))                                                             \
+  X(FPDFAvail_GetDocument, FPDF_DOCUMENT, (FPDF_AVAIL avail, FPDF_BYTESTRING password))                      \
   X(FPDF_GetLastError, unsigned long, ())                                                                    \
   X(FPDF_GetPageCount, int, (FPDF_DOCUMENT doc))                                                             \
   X(FPDF_CloseDocument, void, (FPDF_DOCUMENT doc))                                                           \

@@ -6,7 +6,7 @@
 
 #include "pdf/engine_locate.h"
 #include "pdf/pending_jobs.h"
-#include "pdf/read_bound.h"
+#include "pdf/read_gate.h"
 #include "pdf/system_fonts.h"
 #include "pdf/timeline.h"
 

@@ -144,7 +144,7 @@ TEST_F(ChangedFile, FailuresAfterTheChangeAreToldOnceAndWhatWasShownStays) {
     } else {
       EXPECT_EQ(w.status_text, "1 / 6 페이지 · 1장 보기 · 내 PC에서 열람 중");
     }
-    EXPECT_EQ(fake.calls("FPDF_LoadCustomDocument"), 1);
+    EXPECT_EQ(fake.calls("FPDFAvail_GetDocument"), 1);
     app.dismiss_error(w);
   }
 }

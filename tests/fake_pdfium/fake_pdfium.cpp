@@ -238,8 +238,16 @@ FAKE_EXPORT void FPDF_FreeDefaultSystemFontInfo(FPDF_SYSFONTINFO* info) {
   delete info;
 }
 
-// Reads as the load was told to, outside the state lock so that a gate can hold a read.
-static void read_through(FPDF_FILEACCESS* access) {
+struct FakeAvail {
+  FX_FILEAVAIL* gate = nullptr;
+  FPDF_FILEACCESS* file = nullptr;
+};
+
+// Reads as the load was told to, outside the state lock so that a gate can hold a read. Each
+// block is first asked of the availability record, as the engine does; a refused one ends the
+// reading gracefully, as a repair pass would. Each block starts a byte after the last one (pass
+// after pass), so that no two blocks of a reading without end are the same range.
+static void read_through(const FakeAvail& avail) {
   long blocks = 0;
   unsigned long block = 0;
   {
@@ -247,27 +255,40 @@ static void read_through(FPDF_FILEACCESS* access) {
     blocks = state().load_reads;
     block = state().read_block;
   }
+  FPDF_FILEACCESS* access = avail.file;
   if (access == nullptr || access->m_FileLen == 0 || block == 0) return;
+  block = std::min(block, access->m_FileLen);
   // "Without end" still ends, far past any bound, so that a missing bound fails a test
   // instead of hanging it.
   constexpr long kWithoutEnd = 1L << 20;
   if (blocks < 0) blocks = kWithoutEnd;
   std::vector<unsigned char> buffer(block);
-  unsigned long position = 0;
+  const unsigned long starts = access->m_FileLen - block + 1;
   for (long i = 0; i < blocks; ++i) {
     enter("FPDF_GetBlock");
-    const unsigned long size = std::min(block, access->m_FileLen - position);
-    if (access->m_GetBlock(access->m_Param, position, buffer.data(), size) == 0) return;
-    position = (position + size) % access->m_FileLen;
+    const unsigned long position = static_cast<unsigned long>(i) % starts;
+    if (avail.gate != nullptr && avail.gate->IsDataAvail(avail.gate, position, block) == 0) return;
+    if (access->m_GetBlock(access->m_Param, position, buffer.data(), block) == 0) return;
   }
 }
 
-FAKE_EXPORT FPDF_DOCUMENT FPDF_LoadCustomDocument(FPDF_FILEACCESS* access, FPDF_BYTESTRING password) {
-  enter("FPDF_LoadCustomDocument");
-  read_through(access);
+FAKE_EXPORT FPDF_AVAIL FPDFAvail_Create(FX_FILEAVAIL* gate, FPDF_FILEACCESS* file) {
+  enter("FPDFAvail_Create");
+  return reinterpret_cast<FPDF_AVAIL>(new FakeAvail{gate, file});
+}
+
+FAKE_EXPORT void FPDFAvail_Destroy(FPDF_AVAIL avail) {
+  enter("FPDFAvail_Destroy");
+  delete reinterpret_cast<FakeAvail*>(avail);
+}
+
+FAKE_EXPORT FPDF_DOCUMENT FPDFAvail_GetDocument(FPDF_AVAIL handle, FPDF_BYTESTRING password) {
+  enter("FPDFAvail_GetDocument");
+  const auto* avail = reinterpret_cast<const FakeAvail*>(handle);
+  if (avail != nullptr) read_through(*avail);
   State& s = state();
   std::lock_guard<std::mutex> guard(s.mutex);
-  if (access == nullptr) {
+  if (avail == nullptr || avail->file == nullptr) {
     s.last_error = FPDF_ERR_FILE;
     return nullptr;
   }

@@ -6,7 +6,7 @@
 // FakePdfiumControl::open(path) with the very path the worker binds (a copy at another path
 // is a separate library with its own state).
 //
-// Behaviour without scripting: FPDF_LoadCustomDocument succeeds, 1 page of 612 x 792 points,
+// Behaviour without scripting: FPDFAvail_GetDocument succeeds, 1 page of 612 x 792 points,
 // no text, no search hits, no delay. Every engine call is appended to the call log as its
 // export name, with the page index after a space for FPDF_LoadPage ("FPDF_LoadPage 3").
 
@@ -23,7 +23,7 @@ void fake_pdfium_reset(void);
 void fake_pdfium_set_page_count(int count);
 // Size of one page, or of every page when `page` is -1.
 void fake_pdfium_set_page_size(int page, float width, float height);
-// Non-zero: FPDF_LoadCustomDocument fails and FPDF_GetLastError reports this code.
+// Non-zero: FPDFAvail_GetDocument fails and FPDF_GetLastError reports this code.
 void fake_pdfium_set_load_error(unsigned long code);
 // Non-null: loading needs this password, else it fails with FPDF_ERR_PASSWORD (4).
 void fake_pdfium_set_password(const char* password);
@@ -32,10 +32,11 @@ void fake_pdfium_set_password(const char* password);
 void fake_pdfium_set_pages_unreadable(int unreadable);
 // Matches that FPDFText_FindNext reports on every page.
 void fake_pdfium_set_search_hits(int hits_per_page);
-// Every FPDF_LoadCustomDocument call from now on first reads `blocks` blocks of `block_size`
-// bytes through the file record, pass after pass over the file (negative: until a block is
-// refused, or 2^20 blocks at most), each read logged as "FPDF_GetBlock" (a gate can stop it); a refused block ends
-// the reading and the load goes on as scripted, as a repair pass would.
+// Every FPDFAvail_GetDocument call from now on first reads `blocks` blocks of `block_size`
+// bytes through the file record, each a byte further on, pass after pass over the file
+// (negative: until a block is refused, or 2^20 blocks at most), each logged as "FPDF_GetBlock"
+// (a gate can stop it) and first asked of the availability record; a refused block ends the
+// reading and the load goes on as scripted, as a repair pass would.
 void fake_pdfium_set_load_reads(long blocks, unsigned long block_size);
 // Time that FPDFText_FindStart spends on every page, in microseconds (a slow search step).
 void fake_pdfium_set_search_delay_us(unsigned delay_us);

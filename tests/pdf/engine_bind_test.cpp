@@ -73,9 +73,8 @@ class FakeEngineHandlers final : public JobHandlers {
   bool run_job(PdfJob job, EventSink& events) override {
     if (auto* open = std::get_if<job::Open>(&job)) {
       close_document();
-      pagix::pdfium::FPDF_FILEACCESS access{0, [](void*, unsigned long, unsigned char*, unsigned long) { return 0; },
-                                            nullptr};
-      doc_ = engine_call<&Api::FPDF_LoadCustomDocument>(&access, nullptr);
+      avail_ = engine_call<&Api::FPDFAvail_Create>(&gate_, &access_);
+      doc_ = engine_call<&Api::FPDFAvail_GetDocument>(avail_, nullptr);
       generation_ = open->generation;
       if (doc_ == nullptr) return events.send(event::OpenFailed{"load", generation_}), true;
       return events.send(event::Opened{"fake", generation_, engine_call<&Api::FPDF_GetPageCount>(doc_), 1, 1});
@@ -126,7 +125,13 @@ class FakeEngineHandlers final : public JobHandlers {
   void close_document() {
     if (doc_ != nullptr) engine_call<&Api::FPDF_CloseDocument>(doc_);
     doc_ = nullptr;
+    if (avail_ != nullptr) engine_call<&Api::FPDFAvail_Destroy>(avail_);
+    avail_ = nullptr;
   }
+  pagix::pdfium::FPDF_FILEACCESS access_{0, [](void*, unsigned long, unsigned char*, unsigned long) { return 0; },
+                                         nullptr};
+  pagix::pdfium::FX_FILEAVAIL gate_{1, [](pagix::pdfium::FX_FILEAVAIL*, size_t, size_t) { return 1; }};
+  pagix::pdfium::FPDF_AVAIL avail_ = nullptr;
   pagix::pdfium::FPDF_DOCUMENT doc_ = nullptr;
   uint64_t generation_ = 0;
   std::optional<job::Search> search_;
@@ -151,7 +156,7 @@ TEST(EngineBind, AbsoluteFolderInTheVariableIsBoundAndInitialisedOnce) {
   EXPECT_EQ(locate_and_bind_engine(), std::nullopt);
   EXPECT_EQ(fake.calls("FPDF_InitLibrary"), 1);
   fake.set_load_error(5);
-  EXPECT_EQ(engine_call<&Api::FPDF_LoadCustomDocument>(nullptr, nullptr), nullptr);
+  EXPECT_EQ(engine_call<&Api::FPDFAvail_GetDocument>(nullptr, nullptr), nullptr);
   EXPECT_EQ(engine_call<&Api::FPDF_GetLastError>(), 2u);  // no file access given
 }
 
@@ -183,11 +188,18 @@ TEST(EngineBind, RealEngineFromTheVendorFolder) {
   // A document the engine cannot read: refused, with an error code, through the lock.
   pagix::pdfium::FPDF_FILEACCESS empty{0, [](void*, unsigned long, unsigned char*, unsigned long) { return 0; },
                                        nullptr};
-  EXPECT_EQ(engine_call<&Api::FPDF_LoadCustomDocument>(&empty, nullptr), nullptr);
+  pagix::pdfium::FX_FILEAVAIL all{1, [](pagix::pdfium::FX_FILEAVAIL*, size_t, size_t) { return 1; }};
+  const auto load_empty = [&] {
+    pagix::pdfium::FPDF_AVAIL avail = engine_call<&Api::FPDFAvail_Create>(&all, &empty);
+    pagix::pdfium::FPDF_DOCUMENT doc = engine_call<&Api::FPDFAvail_GetDocument>(avail, nullptr);
+    engine_call<&Api::FPDFAvail_Destroy>(avail);
+    return doc;
+  };
+  EXPECT_EQ(load_empty(), nullptr);
   EXPECT_NE(engine_call<&Api::FPDF_GetLastError>(), pagix::pdfium::FPDF_ERR_SUCCESS);
 
   EXPECT_EQ(bind_engine_library(FAKE_PDFIUM_GARBAGE_PATH), std::nullopt);  // already bound: nothing loaded
-  EXPECT_EQ(engine_call<&Api::FPDF_LoadCustomDocument>(&empty, nullptr), nullptr);
+  EXPECT_EQ(load_empty(), nullptr);
 }
 
 TEST(EngineBind, LongSearchLetsARenderThroughWithinOnePage) {
@@ -278,7 +290,7 @@ TEST(EngineBind, RefusedPasswordIsTriedOnceMoreInItsPreparedForm) {
     if (!c.opens) {
       EXPECT_TRUE(std::holds_alternative<OpenNeedsPassword>(outcome));
     }
-    EXPECT_EQ(fake.calls("FPDF_LoadCustomDocument"), c.loads);
+    EXPECT_EQ(fake.calls("FPDFAvail_GetDocument"), c.loads);
   }
 }
 
@@ -309,7 +321,7 @@ TEST(EngineBind, GrownDocumentIsLoadedAfreshOnlyWithoutPasswordAndUnchanged) {
     uint64_t growth;              // heap above the reading at open
     int jobs;                     // renders before the loop finds nothing waiting
     bool touch_file;              // the file's time changes after the open
-    int loads;                    // FPDF_LoadCustomDocument calls in all
+    int loads;                    // FPDFAvail_GetDocument calls in all
     bool quiet = true;            // a quiet spell follows; otherwise only the look between jobs
   };
   constexpr int kBusyJobs = ENGINE_GROWTH_MIN_JOBS * ENGINE_GROWTH_BUSY_JOBS_FACTOR;
@@ -351,7 +363,7 @@ TEST(EngineBind, GrownDocumentIsLoadedAfreshOnlyWithoutPasswordAndUnchanged) {
       handlers->nothing_waits();
       EXPECT_EQ(handlers->nothing_waits(), Chore::None);  // a second look finds nothing more to do
     }
-    EXPECT_EQ(fake.calls("FPDF_LoadCustomDocument"), c.loads);
+    EXPECT_EQ(fake.calls("FPDFAvail_GetDocument"), c.loads);
     EXPECT_EQ(fake.calls("FPDF_CloseDocument"), c.loads - 1);  // the grown document went, the fresh one stays
     // The document in place still renders.
     sink.events.clear();
@@ -389,7 +401,7 @@ TEST(EngineBind, SystemFontHookSpansTheWorkersDocuments) {
   const char* order[] = {"FPDF_InitLibrary",
                          "FPDF_GetDefaultSystemFontInfo",
                          "FPDF_SetSystemFontInfo hook",
-                         "FPDF_LoadCustomDocument",
+                         "FPDFAvail_GetDocument",
                          "FPDF_CloseDocument",
                          "FPDF_SetSystemFontInfo null",
                          "DefaultSystemFontInfo.Release",
@@ -408,10 +420,10 @@ TEST(EngineBind, SystemFontHookSpansTheWorkersDocuments) {
 
 namespace {
 
-constexpr unsigned long kBlock = 512;
-constexpr uint64_t kFileLength = 4096;  // eight blocks a pass
-// The block that takes the count past sixteen times the file is still read; the next is refused.
-constexpr long kBlocksWithinBound = static_cast<long>(READ_BOUND_FILE_MULTIPLE * kFileLength / kBlock) + 1;
+constexpr unsigned long kBlock = 1ul << 20;
+constexpr uint64_t kFileLength = 2ull << 20;  // a sparse hole after the header
+// The block that takes the count past the bound is still read; the next is refused.
+constexpr long kBlocksWithinBound = static_cast<long>(READ_BOUND_MIN / kBlock) + 1;
 
 // A file of `length` bytes (a sparse hole after the header) for the fake engine to read.
 std::string file_of(const TempTree& tree, const std::string& relative, uint64_t length) {
@@ -422,10 +434,11 @@ std::string file_of(const TempTree& tree, const std::string& relative, uint64_t 
 
 }  // namespace
 
-// A damaged file can keep the engine's repair pass reading it over and over: each load call may
-// read sixteen times the file, no more, and one that met the bound is a damaged file whatever
-// the engine made of it (the fake returns a document after a refused block).
-TEST(EngineBind, OneLoadReadsAtMostSixteenTimesTheFile) {
+// A damaged file can keep the engine reading it over and over: each load may read its bound
+// (for a small file 1 GiB), no more, and one that met it is a damaged file whatever the engine
+// made of it (the fake returns a document after a refused block). A repair's worth of reading
+// is never refused.
+TEST(EngineBind, OneLoadReadsAtMostItsBound) {
   TempTree tree;
   const auto fake = bind_fake_engine(tree);
   const std::string file = file_of(tree, "docs/damaged.pdf", kFileLength);
@@ -442,9 +455,9 @@ TEST(EngineBind, OneLoadReadsAtMostSixteenTimesTheFile) {
     long reads;
   };
   const Case cases[] = {
-      {"sixteen passes", 128, std::nullopt, std::nullopt, true, 1, 128},
+      {"a repair's worth, 150 times the file", 300, std::nullopt, std::nullopt, true, 1, 300},
       {"without end", -1, std::nullopt, std::nullopt, false, 1, kBlocksWithinBound + 1},
-      {"the prepared password's load counts on its own", 100, typed, "SaSLprep", true, 2, 200},
+      {"the prepared password's load counts on its own", 700, typed, "SaSLprep", true, 2, 1400},
       {"a first load without end tries no second", -1, typed, "SaSLprep", false, 1, kBlocksWithinBound + 1},
   };
   for (const Case& c : cases) {
@@ -460,14 +473,14 @@ TEST(EngineBind, OneLoadReadsAtMostSixteenTimesTheFile) {
       ASSERT_NE(refused, nullptr);
       EXPECT_EQ(refused->message, "손상되었거나 지원하지 않는 PDF 형식입니다.");
     }
-    EXPECT_EQ(fake.calls("FPDF_LoadCustomDocument"), c.loads);
+    EXPECT_EQ(fake.calls("FPDFAvail_GetDocument"), c.loads);
     EXPECT_EQ(fake.calls("FPDF_GetBlock"), c.reads);
   }
 }
 
 // A job sent while the engine reads waits in the job channel, not in the worker's list: the
-// read callback looks there itself, refuses at once when a newer open or a close waits, and
-// the waiting job then runs as the loop orders it. Any other job lets the load read on.
+// gate looks there itself, refuses at once when a newer open or a close waits, and the waiting
+// job then runs as the loop orders it. Any other job lets the load read on.
 TEST(EngineBind, ANewerOpenOrACloseStopsTheReadingOfALoadAtOnce) {
   TempTree tree;
   const auto fake = bind_fake_engine(tree);
@@ -544,10 +557,10 @@ TEST(EngineBind, FileOfFourGibibytesIsRefusedBeforeTheEngineSeesIt) {
       const auto* refused = std::get_if<OpenRefused>(&outcome);
       ASSERT_NE(refused, nullptr);
       EXPECT_EQ(refused->message, "PDF를 열 수 없습니다: 4 GiB 이상인 파일은 열 수 없습니다.");
-      EXPECT_EQ(fake.calls("FPDF_LoadCustomDocument"), 0);
+      EXPECT_EQ(fake.calls("FPDFAvail_GetDocument"), 0);
     } else {
       EXPECT_TRUE(std::holds_alternative<OpenSucceeded>(outcome));
-      EXPECT_EQ(fake.calls("FPDF_LoadCustomDocument"), 1);
+      EXPECT_EQ(fake.calls("FPDFAvail_GetDocument"), 1);
     }
   }
 }

@@ -274,9 +274,10 @@ TEST_F(DocumentJobs, FilesFromFourGibibytesOnAreRefusedAtOnce) {
   }
 }
 
-// The engine takes any non-zero answer as the whole block: a block that cannot be read in
-// full must be reported as a failure, never as a short success.
-TEST_F(DocumentJobs, BlockReadDeliversWholeBlocksOrFails) {
+// The engine takes any non-zero answer as the whole block, and aborts when a block inside the
+// file fails: such a block always arrives whole. When the file cannot give it, zeros stand in
+// and the gate records why; a block beyond the end is refused.
+TEST_F(DocumentJobs, BlockReadDeliversWholeBlocksInsideTheFile) {
   const std::string path = in_dir("block.bin");
   docs::write_file(path, "0123456789");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -285,20 +286,23 @@ TEST_F(DocumentJobs, BlockReadDeliversWholeBlocksOrFails) {
   auto* access = file.access();
   EXPECT_EQ(access->m_FileLen, 10u);
   const auto read = [&](unsigned long position, unsigned long size, std::string* out = nullptr) {
-    std::string buffer(size, '\0');
+    std::string buffer(size, 'x');
     const int got = access->m_GetBlock(access->m_Param, position, reinterpret_cast<unsigned char*>(buffer.data()), size);
     if (out != nullptr) *out = buffer;
     return got;
   };
   std::string bytes;
-  EXPECT_NE(read(0, 10, &bytes), 0);
+  EXPECT_EQ(read(0, 10, &bytes), 10);
   EXPECT_EQ(bytes, "0123456789");
-  EXPECT_NE(read(7, 3, &bytes), 0);
+  EXPECT_EQ(read(7, 3, &bytes), 3);
   EXPECT_EQ(bytes, "789");
   EXPECT_EQ(read(8, 3), 0);                   // beyond the end
   EXPECT_EQ(read(~0ul - 1, 4), 0);            // position + size overflows
+  EXPECT_EQ(file.gate().verdict(), ReadVerdict::Whole);
   ASSERT_EQ(::truncate(path.c_str(), 4), 0);  // the file shrinks under the engine
-  EXPECT_EQ(read(0, 10), 0);
+  EXPECT_EQ(read(2, 6, &bytes), 6);
+  EXPECT_EQ(bytes, std::string("23") + std::string(4, '\0'));
+  EXPECT_EQ(file.gate().verdict(), ReadVerdict::FileShrank);
 }
 
 TEST_F(DocumentJobs, TitleFallsBackWithoutFileName) {

@@ -99,17 +99,17 @@ namespace {
 
 const std::string PDF_HEADER = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
 
-// The objects, cross-reference table and trailer that follow the header, their offsets
-// counted as if `gap` bytes lay between the header and the first object.
-std::string pdf_body(const std::vector<std::string>& objects, uint64_t gap) {
-  std::string out;
-  const uint64_t start = PDF_HEADER.size() + gap;
+// The header, objects, cross-reference table and trailer, their offsets counted as if `gap`
+// bytes lay after the first object; `split` is where that gap goes.
+std::string pdf_text(const std::vector<std::string>& objects, uint64_t gap, size_t* split = nullptr) {
+  std::string out = PDF_HEADER;
   std::vector<uint64_t> offsets;
   for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(start + out.size());
+    offsets.push_back(out.size() + (i > 0 ? gap : 0));
     out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    if (i == 0 && split != nullptr) *split = out.size();
   }
-  const uint64_t xref = start + out.size();
+  const uint64_t xref = out.size() + (objects.empty() ? 0 : gap);
   out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
   for (uint64_t offset : offsets) {
     char line[32];
@@ -123,16 +123,16 @@ std::string pdf_body(const std::vector<std::string>& objects, uint64_t gap) {
 
 }  // namespace
 
-std::string build_pdf(const std::vector<std::string>& objects) { return PDF_HEADER + pdf_body(objects, 0); }
+std::string build_pdf(const std::vector<std::string>& objects) { return pdf_text(objects, 0); }
 
 bool write_pdf_after_gap(const std::string& path, const std::vector<std::string>& objects, uint64_t gap) {
-  const std::string body = pdf_body(objects, gap);
+  size_t split = 0;
+  const std::string text = pdf_text(objects, gap, &split);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const bool ok =
-      ::pwrite(fd, PDF_HEADER.data(), PDF_HEADER.size(), 0) == static_cast<ssize_t>(PDF_HEADER.size()) &&
-      ::pwrite(fd, body.data(), body.size(), static_cast<off_t>(PDF_HEADER.size() + gap)) ==
-          static_cast<ssize_t>(body.size());
+  const bool ok = ::pwrite(fd, text.data(), split, 0) == static_cast<ssize_t>(split) &&
+                  ::pwrite(fd, text.data() + split, text.size() - split, static_cast<off_t>(split + gap)) ==
+                      static_cast<ssize_t>(text.size() - split);
   return ::close(fd) == 0 && ok;
 }
 

@@ -30,8 +30,8 @@ bool write_text_pages_pdf(const std::string& path, int pages);
 // A PDF with objects 1..n (object 1 is the catalogue) and a correct cross-reference table.
 std::string build_pdf(const std::vector<std::string>& objects);
 
-// The same, but with a hole of `gap` bytes between the header and the first object, so
-// that the objects lie that far into a sparse file.
+// The same, but with a hole of `gap` bytes after the first object, so that the others lie that
+// far into a sparse file.
 bool write_pdf_after_gap(const std::string& path, const std::vector<std::string>& objects, uint64_t gap);
 
 bool write_file(const std::string& path, const std::string& bytes);

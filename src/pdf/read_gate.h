@@ -1,0 +1,95 @@
+#pragma once
+// Where engine work on a document is stopped. Every document is loaded through the engine's
+// data-availability interface, and the engine asks it whether a byte range "has arrived" before
+// it reads the range. Answering no stops the engine cleanly: its parser takes the range as not
+// there yet and gives up, as a viewer loading over a network relies on. Failing a read instead
+// ends the process (the engine aborts when the copy of a stream it has checked fails).
+//
+// Each piece of engine work (one load, one job, one search step) is watched on its own. It is
+// stopped once a job waits that makes it moot (a newer open, a close, the end of the worker) or
+// once it has read its bound. From then on only ranges it has already been granted are granted
+// again: the engine checks a stream's range, then copies it, and must find it readable.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <set>
+#include <utility>
+
+#include "pdf/channel.h"
+#include "pdf/messages.h"
+#include "pdf/pending_jobs.h"
+
+namespace pagix::pdf {
+
+// What one piece of work may read before it is stopped: at least READ_BOUND_MIN, and this
+// multiple of the file. Measured through the counting block reader on every sample document and
+// on damaged copies: a healthy open and first page read 0.2-2 times the file; the engine's repair
+// of a damaged file reads it 54 times (a comment line after the header, a wrong or huge
+// startxref, the last bytes cut, zeros or random bytes appended), 58 times with a large hole
+// padded in, 73 with LF turned into CR LF, and up to about 105 times for startxref moved by a
+// few bytes on other files. The bound only has to catch reading without end, never a repair.
+inline constexpr uint64_t READ_BOUND_FILE_MULTIPLE = 256;
+inline constexpr uint64_t READ_BOUND_MIN = uint64_t{1} << 30;
+
+// The largest single range the engine is granted. It copies a stream into one allocation and
+// aborts when that fails, which it does for 2 GiB or more (measured: a stream of 2 GiB - 1 MiB
+// opens, one of 2 GiB aborts). No real page holds a stream of this size.
+inline constexpr uint64_t READ_RANGE_MAX = uint64_t{1} << 30;
+
+// True while a job waits that makes the running engine work moot.
+using SupersedingJobProbe = std::function<bool()>;
+
+// Jobs that end whatever the engine is doing for the document: a newer open, a close, the end.
+bool supersedes_running_work(const PdfJob& job);
+
+// Looks at the job channel itself (a job sent while the engine runs waits there, not in the
+// pending list) and at the pending list. Both must outlive the probe; called on the worker only.
+SupersedingJobProbe superseding_job_probe(const JobReceiver& jobs, const PendingJobs& pending);
+
+// What became of one piece of work's reading, from the least to the most to tell.
+enum class ReadVerdict {
+  Whole,          // everything it asked for was granted and read
+  RangeTooLarge,  // one object was refused for its size; the rest was read
+  Stopped,        // moot, or past its bound: what the engine made of the file is not to be trusted
+  FileShrank,     // the file ended early; zeros stood in for the rest
+  ReadFailed,     // the file gave an error; zeros stood in for what could not be read
+};
+
+class ReadGate {
+ public:
+  explicit ReadGate(uint64_t file_length, SupersedingJobProbe probe = {});
+
+  // A new piece of work: its own count, nothing granted yet, nothing refused.
+  void restart();
+  // The engine asks whether `size` bytes at `offset` may be read.
+  bool admit(uint64_t offset, uint64_t size);
+  // `size` bytes were read through the block reader.
+  void count_read(uint64_t size);
+  // A block could not be read whole: the error number, or 0 when the file ended early.
+  void read_failed(int error);
+
+  ReadVerdict verdict() const { return verdict_; }
+  // The errno of a failed read (ReadVerdict::ReadFailed).
+  int read_error() const { return read_error_; }
+
+ private:
+  bool granted_before(uint64_t offset, uint64_t size) const;
+  void remember(uint64_t offset, uint64_t size);
+  void set_verdict(ReadVerdict verdict);
+
+  uint64_t file_length_;
+  uint64_t limit_;
+  uint64_t read_ = 0;
+  bool stopped_ = false;
+  ReadVerdict verdict_ = ReadVerdict::Whole;
+  int read_error_ = 0;
+  SupersedingJobProbe probe_;
+  // The parser's own reads come in pieces of a few KiB, at an offset that moves on each time, and
+  // end gracefully when refused: only the latest few are kept. A stream's range is larger, and
+  // its copy may come later: every one is kept for the piece of work.
+  std::deque<std::pair<uint64_t, uint64_t>> recent_;
+  std::set<std::pair<uint64_t, uint64_t>> streams_;
+};
+
+}  // namespace pagix::pdf

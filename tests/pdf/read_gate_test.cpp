@@ -1,0 +1,114 @@
+// What the engine is granted: ranges inside the file, one at a time, until the piece of work
+// is moot or has read its bound; after that only what it was granted before.
+#include "pdf/read_gate.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+using namespace pagix::pdf;
+
+namespace {
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+constexpr uint64_t kFile = 64 * kMiB;  // its bound is 1 GiB, the least any file gets
+
+// One request of a script: may `size` bytes at `offset` be read?
+struct Step {
+  uint64_t offset;
+  uint64_t size;
+  bool granted;
+};
+
+}  // namespace
+
+TEST(ReadGate, GrantsUntilStoppedThenOnlyWhatItGrantedBefore) {
+  struct Case {
+    const char* name;
+    uint64_t file;
+    uint64_t read_before;  // bytes read (granted and counted) before the script
+    bool probe;            // a superseding job waits from the start of the script
+    std::vector<Step> script;
+    ReadVerdict verdict;
+  };
+  const Case cases[] = {
+      {"inside the file", kFile, 0, false, {{0, 4096, true}, {kFile - 1, 1, true}, {kFile - 1, 2, false}, {kFile, 1, false}}, ReadVerdict::Whole},
+      {"a repair's worth, 200 times a large file", 100 * kMiB, 200 * 100 * kMiB, false, {{5, 512, true}}, ReadVerdict::Whole},
+      {"the bound of a small file is 1 GiB", 1024, 1024 * kMiB, false, {{5, 512, true}}, ReadVerdict::Whole},
+      {"past the bound of a small file", 1024, 1024 * kMiB + 1, false, {{5, 512, false}}, ReadVerdict::Stopped},
+      {"past 256 times a large file", 100 * kMiB, 256 * 100 * kMiB + 1, false, {{5, 512, false}}, ReadVerdict::Stopped},
+      {"a waiting open stops it at once", kFile, 0, true, {{0, 512, false}, {0, 16, false}}, ReadVerdict::Stopped},
+      {"an object of more than 1 GiB is refused alone", 3 * 1024 * kMiB, 0, false,
+       {{100, 1024 * kMiB + 1, false}, {100, 512, true}, {200, 1024 * kMiB, true}}, ReadVerdict::RangeTooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool waiting = false;
+    ReadGate gate(c.file, [&waiting] { return waiting; });
+    gate.count_read(c.read_before);
+    waiting = c.probe;
+    for (const Step& step : c.script) {
+      EXPECT_EQ(gate.admit(step.offset, step.size), step.granted) << step.offset << "+" << step.size;
+    }
+    EXPECT_EQ(gate.verdict(), c.verdict);
+    // The next piece of work starts afresh.
+    waiting = false;
+    gate.restart();
+    EXPECT_TRUE(gate.admit(5, 512));
+    EXPECT_EQ(gate.verdict(), ReadVerdict::Whole);
+  }
+}
+
+// The engine checks a stream's range, then copies it (or a part of it) and aborts if the copy
+// is refused: once stopped, every stream range granted in this piece of work stays granted, and
+// the parser's latest small reads too; new ranges are refused.
+TEST(ReadGate, AStoppedPieceOfWorkStillGetsTheRangesItWasGranted) {
+  bool waiting = false;
+  ReadGate gate(kFile, [&waiting] { return waiting; });
+  ASSERT_TRUE(gate.admit(1000, 5 * kMiB));        // a stream, long ago
+  for (uint64_t i = 0; i < 1000; ++i) ASSERT_TRUE(gate.admit(10 * kMiB + i * 512, 512));
+  ASSERT_TRUE(gate.admit(20 * kMiB, 3000));       // a small stream, just checked
+  waiting = true;
+  struct Probe {
+    const char* name;
+    uint64_t offset;
+    uint64_t size;
+    bool granted;
+  };
+  const Probe probes[] = {
+      {"the stream checked long ago", 1000, 5 * kMiB, true},
+      {"a part of it", 1000 + 4096, kMiB, true},
+      {"running past its end", 1000 + 4096, 5 * kMiB, false},
+      {"the small stream just checked", 20 * kMiB, 3000, true},
+      {"a part of the small stream", 20 * kMiB + 100, 200, true},
+      {"the parser's latest read", 10 * kMiB + 999 * 512, 512, true},
+      {"a parser read of long ago", 10 * kMiB, 512, false},
+      {"a range never asked for", 30 * kMiB, 512, false},
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.name);
+    EXPECT_EQ(gate.admit(p.offset, p.size), p.granted);
+  }
+  EXPECT_EQ(gate.verdict(), ReadVerdict::Stopped);
+}
+
+// A failed read is told before a stop, a stop before a refused object; the first error number
+// is the one told.
+TEST(ReadGate, ReadFailuresAreRecordedWithTheirReason) {
+  ReadGate gate(4096 * kMiB - 1);
+  EXPECT_FALSE(gate.admit(0, 2048 * kMiB));
+  EXPECT_EQ(gate.verdict(), ReadVerdict::RangeTooLarge);
+  gate.read_failed(0);
+  EXPECT_EQ(gate.verdict(), ReadVerdict::FileShrank);
+  gate.read_failed(EIO);
+  gate.read_failed(ENOMEM);
+  EXPECT_EQ(gate.verdict(), ReadVerdict::ReadFailed);
+  EXPECT_EQ(gate.read_error(), EIO);
+  gate.read_failed(0);
+  EXPECT_EQ(gate.verdict(), ReadVerdict::ReadFailed);
+  gate.restart();
+  EXPECT_EQ(gate.verdict(), ReadVerdict::Whole);
+  EXPECT_EQ(gate.read_error(), 0);
+}
