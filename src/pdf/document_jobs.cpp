@@ -28,7 +28,7 @@ bool positive_finite(float value) { return std::isfinite(value) && value > 0.0f;
 std::optional<std::string> unread_reason(const OpenDocument& document) {
   switch (document.work_verdict()) {
     case ReadVerdict::Whole: return std::nullopt;
-    case ReadVerdict::Stopped: return std::string("문서를 읽는 작업이 중단되었습니다");
+    case ReadVerdict::Stopped: return std::string("페이지를 읽는 작업이 중단되었습니다");
     case ReadVerdict::RangeTooLarge: return std::string("페이지에 너무 큰 개체가 있습니다");
     case ReadVerdict::ReadFailed: return io_error_text(document.work_read_error());
     case ReadVerdict::FileShrank: return std::string("파일이 예상보다 짧습니다");

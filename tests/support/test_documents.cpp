@@ -136,6 +136,50 @@ bool write_pdf_after_gap(const std::string& path, const std::vector<std::string>
   return ::close(fd) == 0 && ok;
 }
 
+bool write_pdf_with_hole_image(const std::string& path, uint64_t rows) {
+  const uint64_t bytes = 1024 * rows;
+  const std::string text = "BT /F1 24 Tf 72 700 Td (Second page) Tj ET";
+  const std::string draw = "q 612 0 0 792 0 0 cm /Im Do Q";
+  // Objects 1 to 7 come first; object 8, the image, after the table that points at it.
+  std::string out = PDF_HEADER;
+  std::vector<uint64_t> offsets;
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 8 0 R >> >> "
+      "/Contents 4 0 R >>",
+      "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> >> "
+      "/Contents 7 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
+  };
+  for (size_t i = 0; i < std::size(objects); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const uint64_t xref = out.size();
+  const auto entry = [](uint64_t offset) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+    return std::string(line);
+  };
+  std::string table = "xref\n0 9\n0000000000 65535 f \n";
+  for (uint64_t offset : offsets) table += entry(offset);
+  const std::string trailer = "trailer\n<< /Size 9 /Root 1 0 R >>\n";
+  const uint64_t image_at = xref + table.size() + entry(0).size() + trailer.size();
+  out += table + entry(image_at) + trailer;
+  out += "8 0 obj\n<< /Type /XObject /Subtype /Image /Width 1024 /Height " + std::to_string(rows) +
+         " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length " + std::to_string(bytes) + " >>\nstream\n";
+  const std::string tail = "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool ok = ::pwrite(fd, out.data(), out.size(), 0) == static_cast<ssize_t>(out.size()) &&
+                  ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(out.size() + bytes)) ==
+                      static_cast<ssize_t>(tail.size());
+  return ::close(fd) == 0 && ok;
+}
+
 bool write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

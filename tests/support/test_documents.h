@@ -34,6 +34,11 @@ std::string build_pdf(const std::vector<std::string>& objects);
 // far into a sparse file.
 bool write_pdf_after_gap(const std::string& path, const std::vector<std::string>& objects, uint64_t gap);
 
+// Two US Letter pages: the first shows a grey image 1024 pixels wide and `rows` high, stored
+// uncompressed in a sparse hole (so 1024 x `rows` bytes of zeros on no disk), the second a line
+// of text. The image comes last in the file, after the cross-reference table.
+bool write_pdf_with_hole_image(const std::string& path, uint64_t rows);
+
 bool write_file(const std::string& path, const std::string& bytes);
 // The whole file, or an empty string when it cannot be read.
 std::string read_file(const std::string& path);

@@ -1,0 +1,439 @@
+// Engine work stopped at any point, damaged files the engine repairs, reads that fail and
+// objects too large for the engine, all with the real library: where the fake engine stops
+// gracefully, the real one aborts the process.
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "pdf/channel.h"
+#include "pdf/document.h"
+#include "pdf/engine.h"
+#include "pdf/job_handlers.h"
+#include "pdf/pdf_client.h"
+#include "pdf/render.h"
+#include "test_documents.h"
+
+namespace fs = std::filesystem;
+using namespace pagix::pdf;
+namespace docs = pagix::testdocs;
+
+// The block reader's system call, watched from here: this definition stands in for the C
+// library's for every caller in this program (the engine binds its own).
+namespace {
+std::atomic<bool> g_reads_fail{false};
+std::atomic<long> g_reads{0};
+}  // namespace
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  ++g_reads;
+  if (g_reads_fail.load()) {
+    errno = EIO;
+    return -1;
+  }
+  return ::syscall(SYS_pread64, fd, buffer, count, offset);
+}
+
+namespace {
+
+fs::path g_dir;
+std::string in_dir(const std::string& name) { return (g_dir / name).string(); }
+
+// A superseding job "arrives" at the gate's k-th question of the watched work and stays.
+struct Arrival {
+  long at = 0;  // 0: never
+  long asked = 0;
+  bool watching = false;
+};
+Arrival g_arrival;
+
+bool superseding_job_waits() {
+  if (!g_arrival.watching) return false;
+  ++g_arrival.asked;
+  return g_arrival.at > 0 && g_arrival.asked >= g_arrival.at;
+}
+
+class VectorSink final : public EventSink {
+ public:
+  bool send(WorkerEvent event) override {
+    events.push_back(std::move(event));
+    return true;
+  }
+  std::vector<WorkerEvent> events;
+};
+
+uint64_t fnv(const unsigned char* bytes, size_t size) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  return h;
+}
+
+// What the user would get from an answer: a failure's text, or everything a success carries.
+std::string answer_text(const WorkerEvent& event) {
+  std::ostringstream out;
+  std::visit(
+      [&out](const auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (requires { e.message; }) {
+          out << "failed: " << e.message;
+        } else if constexpr (std::is_same_v<T, event::Opened>) {
+          out << "opened " << e.page_count << " " << e.first_page_width << "x" << e.first_page_height;
+        } else if constexpr (std::is_same_v<T, event::PageImage> || std::is_same_v<T, event::Thumbnail>) {
+          out << "image " << e.width << "x" << e.height << " " << fnv(e.pixels.data(), e.pixels.size());
+          if constexpr (requires { e.chars; }) {
+            for (const auto& c : e.chars) out << " " << c.text << "@" << c.left << "," << c.top;
+          }
+        } else if constexpr (std::is_same_v<T, event::PageSizes>) {
+          for (const auto& s : e.sizes) out << " " << s.page << ":" << s.width << "x" << s.height;
+        } else if constexpr (std::is_same_v<T, event::SearchHits>) {
+          out << "hits " << e.finished;
+          for (const auto& hit : e.hits) {
+            for (const auto& r : hit.rects) out << " " << hit.page << ":" << r.left << "," << r.top << "," << r.right;
+          }
+        } else {
+          out << describe_event(WorkerEvent(e));
+        }
+      },
+      event);
+  return out.str();
+}
+
+// One piece of engine work, run with the gate watched, and its answer.
+struct Work {
+  const char* name;
+  std::string path;
+  // Run before the gate is watched (an open), then the work itself.
+  std::function<void(JobHandlers&, VectorSink&)> before;
+  std::function<std::string(JobHandlers&, VectorSink&)> run;
+  std::string stopped_answer;  // how the answer of stopped work ends (it may name the page it stopped at)
+};
+
+std::string last_answer(VectorSink& sink) {
+  if (sink.events.empty()) return "no answer";
+  std::string text = answer_text(sink.events.back());
+  sink.events.clear();
+  return text;
+}
+
+std::string run_work(const Work& work, long arrival_at, long* asked = nullptr) {
+  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+  handlers->watch_superseding_jobs(superseding_job_waits);
+  VectorSink sink;
+  g_arrival = {};
+  if (work.before) work.before(*handlers, sink);
+  sink.events.clear();
+  g_arrival = Arrival{arrival_at, 0, true};
+  const std::string answer = work.run(*handlers, sink);
+  g_arrival.watching = false;
+  if (asked != nullptr) *asked = g_arrival.asked;
+  return answer;
+}
+
+const std::string kStopped = "페이지를 읽는 작업이 중단되었습니다";
+const std::string kStoppedRender = std::string(MSG_RENDER_FAILED) + kStopped;
+const std::string kDamaged = std::string("failed: ") + MSG_FORMAT_ERROR;
+
+std::vector<Work> works_on(const std::string& path) {
+  const auto open = [path](JobHandlers& h, VectorSink& sink) { h.run_job(job::Open{path, std::nullopt, 1}, sink); };
+  const auto job = [](PdfJob j) {
+    return [j](JobHandlers& h, VectorSink& sink) {
+      h.run_job(PdfJob(j), sink);
+      return last_answer(sink);
+    };
+  };
+  return {
+      {"open", path, nullptr, job(job::Open{path, std::nullopt, 1}), kDamaged},
+      {"render", path, open, job(job::RenderPage{1, 1, 0, 300, 0}), kStoppedRender},
+      {"thumbnail", path, open, job(job::Thumbnail{1, 0, 120}), kStoppedRender},
+      {"page sizes", path, open, job(job::PageSizes{{0, 1, 2, 3}, 1, 1}), "페이지 크기를 읽을 수 없습니다: " + kStopped},
+      {"search step", path,
+       [path](JobHandlers& h, VectorSink& sink) {
+         h.run_job(job::Open{path, std::nullopt, 1}, sink);
+         h.run_job(job::Search{"hello", 1, 1}, sink);
+       },
+       [](JobHandlers& h, VectorSink& sink) {
+         h.search_step(sink);
+         return last_answer(sink);
+       },
+       "failed: 1페이지 검색 실패: " + kStopped},
+  };
+}
+
+class ReadGateEngine : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/pagix-gate-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    g_dir = pattern;
+    ASSERT_TRUE(docs::write_sample_pdf(in_dir("sample.pdf")));
+    const std::string command = "qpdf --encrypt SaSLprep owner-secret 256 -- '" + in_dir("sample.pdf") + "' '" +
+                                in_dir("prepared.pdf") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string sample = docs::read_file(in_dir("sample.pdf"));
+    const size_t at = sample.rfind("startxref");
+    ASSERT_NE(at, std::string::npos);
+    const size_t number = sample.find_first_of("0123456789", at);
+    const size_t end = sample.find_first_not_of("0123456789", number);
+    const auto with_startxref = [&](const std::string& value) {
+      return sample.substr(0, number) + value + sample.substr(end);
+    };
+    const uint64_t startxref = std::stoull(sample.substr(number, end - number));
+    std::string crlf;
+    for (char c : sample) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string noise(64 * 1024, '\0');
+    uint32_t seed = 12345;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    const size_t header_end = sample.find('\n') + 1;
+    const std::pair<const char*, std::string> damaged[] = {
+        {"comment.pdf", sample.substr(0, header_end) + "%a comment line of the producer\n" + sample.substr(header_end)},
+        {"startxref-7.pdf", with_startxref(std::to_string(startxref + 7))},
+        {"startxref-huge.pdf", with_startxref("999999999999")},
+        {"crlf.pdf", crlf},
+        {"zeros.pdf", sample + std::string(100 * 1024, '\0')},
+        {"noise.pdf", sample + noise},
+        {"cut.pdf", sample.substr(0, sample.size() - 7)},
+    };
+    for (const auto& [name, bytes] : damaged) ASSERT_TRUE(docs::write_file(in_dir(name), bytes));
+  }
+  static void TearDownTestSuite() { fs::remove_all(g_dir); }
+};
+
+// Runs `work` in a child process with the superseding job arriving at each k of `ks`: the child
+// answers as an unwatched run does, or as stopped work does; never otherwise, never aborting.
+void expect_every_arrival_answers(const Work& work, const std::vector<long>& ks, const std::string& reference) {
+  int stopped = 0;
+  for (long k : ks) {
+    std::fflush(nullptr);
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipe_fds[0]);
+      const std::string answer = run_work(work, k);
+      const ssize_t written = ::write(pipe_fds[1], answer.data(), answer.size());
+      ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 3);
+    }
+    ::close(pipe_fds[1]);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, got);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << work.name << ": the process ended with the job arriving at question " << k << " (signal "
+        << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+    if (answer.rfind("failed: ", 0) == 0 && answer.size() >= work.stopped_answer.size() &&
+        answer.compare(answer.size() - work.stopped_answer.size(), std::string::npos, work.stopped_answer) == 0) {
+      ++stopped;
+    } else {
+      EXPECT_EQ(answer, reference) << work.name << ", job arriving at question " << k;
+    }
+  }
+  EXPECT_GT(stopped, 0) << work.name << ": the gate never stopped it";
+}
+
+std::vector<long> every(long first, long last, long stride) {
+  std::vector<long> ks;
+  for (long k = first; k <= last; k += stride) ks.push_back(k);
+  return ks;
+}
+
+TEST_F(ReadGateEngine, WorkStoppedAtAnyQuestionAnswersWholeOrAsStopped) {
+  const std::string typed = "S\xC2\xAASL\xC2\xADprep";
+  std::vector<Work> works = works_on(in_dir("sample.pdf"));
+  const std::string prepared = in_dir("prepared.pdf");
+  works.push_back({"prepared-password open", prepared, nullptr,
+                   [prepared, typed](JobHandlers& h, VectorSink& sink) {
+                     h.run_job(job::Open{prepared, typed, 1, "SaSLprep"}, sink);
+                     return last_answer(sink);
+                   },
+                   kDamaged});
+  for (Work work : works_on(in_dir("startxref-7.pdf"))) {
+    work.name = work.name == std::string("open") ? "open of a damaged copy" : work.name;
+    if (work.name == std::string("open of a damaged copy")) works.push_back(work);
+  }
+  for (const Work& work : works) {
+    SCOPED_TRACE(work.name);
+    long asked = 0;
+    const std::string reference = run_work(work, 0, &asked);
+    ASSERT_NE(reference, work.stopped_answer);
+    ASSERT_EQ(reference.rfind("failed", 0), std::string::npos) << reference;
+    ASSERT_GT(asked, 0) << "the work reads nothing";
+    // Every question on the small document, some fifty spread over a repair.
+    const long stride = asked > 200 ? asked / 50 : 1;
+    expect_every_arrival_answers(work, every(1, asked + 1, stride), reference);
+  }
+}
+
+// A fresh load stopped at any question is refused, and the document in place still draws.
+TEST_F(ReadGateEngine, FreshLoadStoppedAtAnyQuestionKeepsTheDocumentInPlace) {
+  for (const char* name : {"sample.pdf", "startxref-7.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string path = in_dir(name);
+    const auto reload_and_draw = [&path](long arrival_at, long* asked) {
+      OpenOutcome outcome = open_document(path, std::nullopt, std::nullopt, superseding_job_waits);
+      auto* opened = std::get_if<OpenSucceeded>(&outcome);
+      if (opened == nullptr) return std::string("open failed");
+      g_arrival = Arrival{arrival_at, 0, true};
+      const bool reloaded = opened->document->reload();
+      g_arrival.watching = false;
+      if (asked != nullptr) *asked = g_arrival.asked;
+      auto drawn = render_page(*opened->document, 0, 300, 0, false);
+      if (auto* failed = std::get_if<std::string>(&drawn)) return "render failed: " + *failed;
+      const auto& image = std::get<RenderedPage>(drawn);
+      return std::string(reloaded ? "reloaded " : "kept ") + std::to_string(fnv(image.pixels.data(), image.pixels.size()));
+    };
+    long asked = 0;
+    const std::string reference = reload_and_draw(0, &asked);
+    ASSERT_EQ(reference.rfind("reloaded ", 0), 0u) << reference;
+    const std::string kept = "kept " + reference.substr(std::string("reloaded ").size());
+    Work work{"fresh load", path, nullptr, nullptr, kept};
+    int stopped = 0;
+    for (long k : every(1, asked + 1, asked > 200 ? asked / 50 : 1)) {
+      std::fflush(nullptr);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const std::string answer = reload_and_draw(k, nullptr);
+        ::_exit(answer == reference ? 0 : answer == kept ? 1 : 2);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status)) << "the process ended with the job arriving at question " << k;
+      EXPECT_NE(WEXITSTATUS(status), 2) << "a wrong page after the job arrived at question " << k;
+      stopped += WEXITSTATUS(status) == 1;
+    }
+    EXPECT_GT(stopped, 0);
+  }
+}
+
+// The engine repairs each of these; so does the viewer, with the page count intact.
+TEST_F(ReadGateEngine, DamagedCopiesTheEngineRepairsOpen) {
+  for (const char* name :
+       {"comment.pdf", "startxref-7.pdf", "startxref-huge.pdf", "crlf.pdf", "zeros.pdf", "noise.pdf", "cut.pdf"}) {
+    SCOPED_TRACE(name);
+    const OpenOutcome outcome = open_document(in_dir(name), std::nullopt);
+    const auto* opened = std::get_if<OpenSucceeded>(&outcome);
+    ASSERT_NE(opened, nullptr) << (std::holds_alternative<OpenRefused>(outcome)
+                                       ? std::get<OpenRefused>(outcome).message
+                                       : std::string("password asked"));
+    EXPECT_EQ(opened->page_count, docs::SAMPLE_PAGE_COUNT);
+    EXPECT_FLOAT_EQ(opened->first_page_width, docs::SAMPLE_PAGE_SIZES[0].width());
+  }
+}
+
+// A read that fails inside a stream fails that job with the reason, and the next job runs.
+TEST_F(ReadGateEngine, AFailedReadFailsItsJobAndTheNextJobRuns) {
+  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+  VectorSink sink;
+  const auto run = [&](PdfJob job) {
+    handlers->run_job(std::move(job), sink);
+    return last_answer(sink);
+  };
+  const std::string io_error = "입출력 오류가 발생했습니다.";
+  g_reads_fail = true;
+  const long reads_before = g_reads;
+  EXPECT_EQ(run(job::Open{in_dir("sample.pdf"), std::nullopt, 1}), "failed: PDF를 열 수 없습니다: " + io_error);
+  EXPECT_GT(g_reads, reads_before);
+  g_reads_fail = false;
+  ASSERT_EQ(run(job::Open{in_dir("sample.pdf"), std::nullopt, 2}).rfind("opened 4", 0), 0u);
+  g_reads_fail = true;
+  EXPECT_EQ(run(job::RenderPage{2, 1, 0, 300, 0}), "failed: " + std::string(MSG_RENDER_FAILED) + io_error);
+  EXPECT_EQ(run(job::PageSizes{{3}, 2, 1}), "failed: 4페이지 크기를 읽을 수 없습니다: " + io_error);
+  g_reads_fail = false;
+  EXPECT_EQ(run(job::RenderPage{2, 2, 1, 300, 0}).rfind("image 300x", 0), 0u);
+  EXPECT_EQ(run(job::PageSizes{{2}, 2, 2}), " 2:300x400");
+}
+
+// A newer open or a close sent while the engine repairs a large damaged file is answered once
+// the gate has stopped the repair, long before the repair would end (the benchmark in bench/
+// measures how long).
+TEST_F(ReadGateEngine, ANewerOpenOrACloseStopsALongRepair) {
+  const std::string big = in_dir("padded.pdf");
+  fs::copy_file(in_dir("sample.pdf"), big, fs::copy_options::overwrite_existing);
+  ASSERT_EQ(::truncate(big.c_str(), 200 << 20), 0);  // a sparse hole after the document
+  ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
+  struct Case {
+    const char* name;
+    PdfJob sent;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"a newer open", job::Open{in_dir("sample.pdf"), std::nullopt, 2}, "Opened"},
+      {"a close", job::CloseDocument{1}, "DocumentClosed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventChannel channel = make_event_channel();
+    PdfClient client = start_pdf_worker(std::move(channel.sender));
+    ASSERT_FALSE(client.start_error().has_value());
+    const long reads_before = g_reads;
+    ASSERT_TRUE(client.try_send(job::Open{big, std::nullopt, 1}).sent());
+    // The repair is under way once the engine has read the file's length several times over.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (g_reads - reads_before < 20000 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.try_send(PdfJob(c.sent)).sent());
+    std::optional<WorkerEvent> first = channel.receiver.receive();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(answer_text(*first), kDamaged);
+    std::optional<WorkerEvent> second = channel.receiver.receive();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(event_kind_name(*second), c.answer);
+    // The whole repair takes tens of seconds here.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+  }
+}
+
+// One object of 2 GiB or more makes the engine abort as it copies it; anything over 1 GiB is
+// refused. The page that needs it fails with its page's text, the other page draws.
+TEST_F(ReadGateEngine, AnObjectTooLargeForTheEngineFailsItsPageAlone) {
+  struct Case {
+    const char* name;
+    uint64_t rows;  // of 1024 bytes
+  };
+  const Case cases[] = {
+      {"just over 1 GiB", (uint64_t{1} << 20) + 3},
+      {"2.2 GB, past the engine's own limit of 2 GiB", 2'150'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = in_dir("huge-image.pdf");
+    ASSERT_TRUE(docs::write_pdf_with_hole_image(path, c.rows));
+    std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+    VectorSink sink;
+    handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+    ASSERT_EQ(last_answer(sink), "opened 2 612x792");
+    handlers->run_job(job::RenderPage{1, 1, 0, 200, 0}, sink);
+    EXPECT_EQ(last_answer(sink), "failed: " + std::string(MSG_RENDER_FAILED) + "페이지에 너무 큰 개체가 있습니다");
+    handlers->run_job(job::RenderPage{1, 2, 1, 200, 0}, sink);
+    EXPECT_EQ(last_answer(sink).rfind("image 200x259", 0), 0u);
+    ::unlink(path.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);  // QPdfWriter needs the font database
+  ::testing::InitGoogleTest(&argc, argv);
+  if (const auto error = bind_engine_library(PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib/libpdfium.so")) {
+    std::fprintf(stderr, "cannot bind the engine: %s\n", error->c_str());
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}
