@@ -9,7 +9,7 @@ if [[ -n "${DOC:-}" ]]; then
   # qpdf shares the objects of a file named twice; under 72 names each copy is a file of its own.
   for i in $(seq 72); do ln -s "$DOC" "$work/copies/$i.pdf"; done
   qpdf --empty --pages "$work"/copies/*.pdf -- "$work/long.pdf"
-  rm -r "$work/copies"  # the file dialog of reopen_memory.sh lists this folder
+  rm -r "$work/copies"  # only names for qpdf; $work then holds the two documents alone
   qpdf "$DOC" --pages . 1 -- "$work/one.pdf"
 else
   "$BUILD/bench/worker_bench" --make-fixture "$work/long.pdf" 1008 >/dev/null

@@ -197,9 +197,9 @@ class OpenEndToEndTest : public QObject {
     const QString status = window.property("statusText").toString();
     QFileDialog* dialog = open_dialog();
     QVERIFY(dialog);
-    // Qt's dialog opens where the last one was (its settings keep that across runs); in the test's
-    // folder no name begins with the key typed below, so no completion list comes up to take the
-    // Escape meant for the dialog.
+    // Qt's dialog opens where the last one was (its settings keep that from one dialog to the
+    // next); in the test's folder no name begins with the key typed below, so no completion list
+    // comes up to take the Escape meant for the dialog.
     dialog->setDirectory(folder);
     QVERIFY(window.property("fileDialogVisible").toBool());
 

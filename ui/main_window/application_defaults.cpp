@@ -18,25 +18,14 @@ void applyApplicationDefaults() {
   font.setPixelSize(14);
   QGuiApplication::setFont(font);
 
-  // The window speaks Korean whatever the system's language: Qt's own texts (button
-  // texts of dialogs and the like) come from its Korean catalogues, the few texts that
-  // those lack from ours. A catalogue that is not installed leaves its texts in English.
-  const QString qtDirectory = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  const struct {
-    const char* name;
-    QString directory;
-  } catalogues[] = {
-      {"qtbase_ko", qtDirectory},
-      {"qtdeclarative_ko", qtDirectory},
-      {"pagix_ko", QStringLiteral(":/i18n")},
-  };
-  for (const auto& catalogue : catalogues) {
-    auto* translator = new QTranslator(QGuiApplication::instance());
-    if (translator->load(QString::fromLatin1(catalogue.name), catalogue.directory))
-      QGuiApplication::installTranslator(translator);
-    else
-      delete translator;
-  }
+  // The window speaks Korean whatever the system's language: the texts of Qt's own widgets
+  // (the file dialog's labels and buttons, standard button texts) come from its Korean
+  // catalogue. A catalogue that is not installed leaves them in English.
+  auto* translator = new QTranslator(QGuiApplication::instance());
+  if (translator->load(QStringLiteral("qtbase_ko"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QGuiApplication::installTranslator(translator);
+  else
+    delete translator;
 }
 
 }  // namespace pagix

@@ -4,8 +4,7 @@ namespace pagix {
 
 // Settings of the whole application that every window and every dialog of the toolkit
 // must see: the default font of 14 px and the Korean texts of Qt's own controls (Qt's
-// translations plus ours for the few texts Qt has none for). Needs a QGuiApplication;
-// runs once however often it is called.
+// translations). Needs a QGuiApplication; runs once however often it is called.
 void applyApplicationDefaults();
 
 }  // namespace pagix
