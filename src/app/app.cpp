@@ -430,6 +430,11 @@ void App::update_layout(WindowPort& w) {
       spread_images_[rect.page] = std::move(hit);
     } else {
       pending_renders_.push_back({key, layout_epoch_, due});
+      // A changed file gives no new picture: the page keeps the one it had, scaled, rather
+      // than standing empty while its render fails.
+      if (file_changed_ && !spread_images_.count(rect.page)) {
+        if (SharedPage last = last_image_of(rect.page)) spread_images_[rect.page] = std::move(last);
+      }
     }
     PageRow row;
     const auto shown = spread_images_.find(rect.page);
@@ -629,10 +634,18 @@ void App::on_event(WindowPort& w, pdf::event::RenderFailed& e) {
   if (!page) return;
   render_in_flight_.reset();
   if (e.layout_serial != layout_epoch_) return;
+  // What was shown stays when the file changed under it: the page's last picture, scaled to
+  // the new layout, stands in for the render that cannot be made.
+  SharedPage kept;
+  if (e.message == pdf::MSG_FILE_CHANGED) {
+    kept = last_image_of(*page);
+    if (kept) spread_images_[*page] = kept;
+  }
   PagesModel& model = w.pages();
   for (std::size_t i = 0; i < model.size(); ++i) {
     PageRow row = model.row(i);
     if (row.page_number != static_cast<int64_t>(*page) + 1) continue;
+    if (!row.image) row.image = kept;
     row.loading = false;
     model.set_row(i, std::move(row));
   }
@@ -676,6 +689,16 @@ void App::show_failure(WindowPort& w, const std::string& message, const std::str
   file_changed_ = true;
   w.set_error_text(message);
   w.set_status_text(status_text(false));
+}
+
+// The picture the page showed last at the current rotation, at whatever width it was made.
+SharedPage App::last_image_of(uint32_t page) const {
+  if (const auto shown = spread_images_.find(page); shown != spread_images_.end() && shown->second) {
+    return shown->second;
+  }
+  return page_cache_.most_recent([&](const cache::PageCacheKey& key) {
+    return key.generation == generation_ && key.page == page && key.rotation == rotation_;
+  });
 }
 
 void App::on_event(WindowPort& w, pdf::event::OpenFailed& e) {

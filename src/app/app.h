@@ -258,6 +258,7 @@ class App {
   void dispatch(WindowPort& w);
   void drop_renders_after_lost_worker(WindowPort& w, const pdf::ClientSendResult& result);
   void show_failure(WindowPort& w, const std::string& message, const std::string& own_text);
+  SharedPage last_image_of(uint32_t page) const;
 
   void on_event(WindowPort& w, pdf::event::Opened& e);
   void on_event(WindowPort& w, pdf::event::PasswordRequired& e);

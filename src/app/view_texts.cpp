@@ -95,8 +95,8 @@ bool starts_cr_lf(const std::vector<pdf::CharBox>& chars, std::size_t i) {
 }
 
 // What the selected character `i` puts into the copied text. The engine marks a hyphen that
-// ends a line with U+0002; the reader saw "-". No control character but the line feed may
-// reach a paste.
+// ends a line with U+0002 (the reader saw "-"); the line break after it is the caller's. No
+// control character but the line feed may reach a paste.
 std::string copied_text_of(const std::vector<pdf::CharBox>& chars, std::size_t i) {
   const char32_t c = code_point_of(chars[i]);
   if (c == U'\u0002') return "-";
@@ -126,11 +126,25 @@ std::string gap_text(const std::vector<pdf::CharBox>& chars, std::size_t from, s
 std::string selection_text(const std::vector<pdf::CharBox>& chars, const std::vector<uint64_t>& selected) {
   std::string text;
   std::optional<uint64_t> previous;
+  // The engine puts no line break after its end-of-line hyphen, yet the printed line ends
+  // there. That break is written only once more text follows, so a selection that stops at
+  // the hyphen ends with it, and it stands for whatever break or gap comes next: the
+  // engine's own line break, or the spaces at the start of the next line, give no second one.
+  bool line_end_owed = false;
   for (const uint64_t index : selected) {
     if (index >= chars.size()) continue;
-    if (previous && index > *previous + 1) text += gap_text(chars, *previous + 1, index);
-    text += copied_text_of(chars, index);
+    std::string gap = previous && index > *previous + 1 ? gap_text(chars, *previous + 1, index) : "";
+    std::string own = copied_text_of(chars, index);
     previous = index;
+    if (line_end_owed) {
+      if (own.empty() || is_space(code_point_of(chars[index]))) continue;
+      gap = "\n";
+      if (own == "\n") own.clear();
+      line_end_owed = false;
+    }
+    text += gap;
+    text += own;
+    if (code_point_of(chars[index]) == U'\u0002') line_end_owed = true;
   }
   return text;
 }

@@ -41,8 +41,9 @@ std::vector<uint64_t> select_chars(const std::vector<pdf::CharBox>& chars, float
 // The text a copy of the selected characters gives, read as the page shows it. Indices beyond
 // the list are skipped. Between two indices that are not neighbours: one space when every
 // character between them is a space (U+0020, U+00A0, tab), else one line feed. The engine's
-// end-of-line hyphen (U+0002) is "-", a tab is a space, CR, LF and a CR LF pair are one line
-// feed, and other control characters are left out.
+// end-of-line hyphen (U+0002) is "-" and ends the line: the next text starts after one line
+// feed, whatever break, gap or spaces lie between. A tab is a space, CR, LF and a CR LF pair
+// are one line feed, and other control characters are left out.
 std::string selection_text(const std::vector<pdf::CharBox>& chars, const std::vector<uint64_t>& selected);
 
 }  // namespace pagix::app

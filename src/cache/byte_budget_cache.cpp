@@ -113,6 +113,15 @@ void ByteBudgetCache<Key, Hash>::insert(const Key& key, SharedPage image) {
 }
 
 template <class Key, class Hash>
+SharedPage ByteBudgetCache<Key, Hash>::most_recent(const std::function<bool(const Key&)>& matches) const {
+  const Entry* latest = nullptr;
+  for (const auto& [key, entry] : table_) {
+    if ((latest == nullptr || entry.last_use > latest->last_use) && matches(key)) latest = &entry;
+  }
+  return latest != nullptr ? latest->image : nullptr;
+}
+
+template <class Key, class Hash>
 std::optional<typename ByteBudgetCache<Key, Hash>::Entry> ByteBudgetCache<Key, Hash>::remove_key(const Key& key) {
   auto found = table_.find(key);
   if (found == table_.end()) return std::nullopt;

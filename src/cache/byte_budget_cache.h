@@ -3,6 +3,7 @@
 // copied: the cache, the visible spread and the rows being made hold the same buffer.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -60,6 +61,9 @@ class ByteBudgetCache {
   // Replaces an entry of the same key; an image larger than the whole budget is not kept
   // (the old entry stays removed); otherwise least recently used entries are evicted first.
   void insert(const Key& key, SharedPage image);
+  // The most recently used image whose key `matches` accepts, or null. Only a look: it counts
+  // as no use.
+  SharedPage most_recent(const std::function<bool(const Key&)>& matches) const;
   // Takes the entry out without adjusting `used`.
   std::optional<Entry> remove_key(const Key& key);
   void clear();

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -68,6 +70,8 @@ class ChangedFile : public ::testing::Test, protected FakedApp {
     for (int round = 0; round < 64; ++round) {
       clock.advance_ms(45);
       app.poll_worker_events(w, events);
+      for (const PageRow& row : w.pages_model.rows)
+        if (row.image) last_shown[row.page_number] = row.image;
       if (log.jobs.empty() && events.queue.empty() && app.pending_renders().empty() && !app.page_size_job()) return;
       for (pdf::PdfJob& job : std::exchange(log.jobs, {})) ASSERT_TRUE(handlers->run_job(std::move(job), sink));
       while (handlers->search_runnable()) ASSERT_TRUE(handlers->search_step(sink));
@@ -81,6 +85,7 @@ class ChangedFile : public ::testing::Test, protected FakedApp {
   fake_pdfium::Control fake = fake_pdfium::Control::open(library_);
   std::unique_ptr<pdf::JobHandlers> handlers = pdf::make_engine_job_handlers();
   CollectingSink sink;
+  std::map<int32_t, SharedPage> last_shown;  // by 1-based page, what its row last showed
 };
 
 TEST_F(ChangedFile, FailuresAfterTheChangeAreToldOnceAndWhatWasShownStays) {
@@ -145,6 +150,87 @@ TEST_F(ChangedFile, FailuresAfterTheChangeAreToldOnceAndWhatWasShownStays) {
       EXPECT_EQ(w.status_text, "1 / 6 페이지 · 1장 보기 · 내 PC에서 열람 중");
     }
     EXPECT_EQ(fake.calls("FPDFAvail_GetDocument"), 1);
+    app.dismiss_error(w);
+  }
+}
+
+// A relayout after the change asks for renders that cannot be made: the page keeps the last
+// picture it had, drawn at its new size, and the loading mark does not come back.
+TEST_F(ChangedFile, ARelayoutKeepsThePagesLastPicture) {
+  const std::string file = (dir_ / "relayout.pdf").string();
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // on the file as it was opened
+    std::function<void()> after;   // once it has changed
+    int32_t page;                  // shown at the end, 1-based
+  };
+  const Case cases[] = {
+      {"the view narrows under the shown page", [] {},
+       [&] {
+         app.viewport_resized(w, 600, 560);
+         settle();
+       },
+       1},
+      {"a failure's banner narrows the view, then the page that was shown comes back", [] {},
+       [&] {
+         app.go_to_page(w, 3);  // page sizes fail: the banner
+         settle();
+         app.viewport_resized(w, 720, 590);
+         settle();
+         app.go_to_page(w, 1);
+         // At once, not only once its render has failed.
+         ASSERT_EQ(w.pages_model.rows.size(), 1u);
+         EXPECT_EQ(w.pages_model.rows[0].image, last_shown[1]);
+         EXPECT_FALSE(w.pages_model.rows[0].loading);
+         settle();
+       },
+       1},
+      {"a page last shown at another width comes back, and its render tells of the change",
+       [&] {
+         app.go_to_page(w, 2);
+         settle();
+         app.go_to_page(w, 1);
+         settle();
+         app.viewport_resized(w, 600, 560);
+         settle();
+       },
+       [&] {
+         app.go_to_page(w, 2);
+         settle();
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.reset();
+    fake.set_page_count(6);
+    write_bytes(file, '%', kLength, std::ios::trunc);
+    set_mtime(file, 1'500'000'000);
+    handlers = pdf::make_engine_job_handlers();
+    app.viewport_resized(w, 720, 650);
+    app.open_document(w, file, std::nullopt);
+    last_shown.clear();
+    settle();
+    c.before();
+    const SharedPage last = last_shown[c.page];
+    ASSERT_TRUE(last);
+
+    write_bytes(file, 'a', 100, std::ios::app);
+    fake.set_pages_unreadable(1);
+    c.after();
+
+    EXPECT_EQ(w.error_text, kChanged);
+    EXPECT_EQ(w.status_text, kChanged);
+    EXPECT_FALSE(w.busy);
+    ASSERT_EQ(w.pages_model.rows.size(), 1u);
+    const PageRow& row = w.pages_model.rows[0];
+    EXPECT_EQ(row.page_number, c.page);
+    EXPECT_EQ(row.image, last);
+    EXPECT_FALSE(row.loading);
+    EXPECT_GT(std::abs(row.width - static_cast<float>(last->width)), 1.0f) << "drawn at a size of its own";
+    // A drag selects among its characters, which stand where the picture shows them.
+    const auto shown = app.spread_images().find(static_cast<uint32_t>(c.page - 1));
+    EXPECT_TRUE(shown != app.spread_images().end() && shown->second == last);
     app.dismiss_error(w);
   }
 }

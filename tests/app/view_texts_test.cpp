@@ -149,9 +149,11 @@ TEST(SelectionText, LineFeedAtEveryGap) {
 }
 
 TEST(SelectionText, ReadsAsThePageShows) {
-  // The engine's characters of "a b c-d", a line break, "e f", then control characters.
+  // The engine's characters of "a b c-d", a line break, "e f", then control characters, then
+  // end-of-line hyphens before the engine's line break and before a space.
   const char* const texts[] = {"a", " ",  "b", "\u00A0", "\t", "c",  "\x02", "d",      "\r",      "\n", "e",
-                               " ", "f",  "\x01", "g",  "\t", "h",    "\r",   "i",      "\x7F",    "\u0085", "j"};
+                               " ", "f",  "\x01", "g",  "\t", "h",    "\r",   "i",      "\x7F",    "\u0085", "j",
+                               "k", "\x02", "\r", "\n", "l", "\x02", " ", "m"};
   std::vector<CharBox> chars;
   for (const char* t : texts) chars.push_back({t, 0, 0, 0, 0});
   struct Case {
@@ -164,8 +166,15 @@ TEST(SelectionText, ReadsAsThePageShows) {
       {"a selected space is kept", {0, 1, 2}, "a b"},
       {"skipped no-break space and tab are one space", {2, 5}, "b c"},
       {"a gap holding text is a line feed", {0, 5}, "a\nc"},
-      {"the end-of-line hyphen mark is a hyphen", {5, 6, 7}, "c-d"},
+      {"the end-of-line hyphen mark is a hyphen that ends the line", {5, 6, 7}, "c-\nd"},
       {"a skipped hyphen mark is a line feed", {5, 7}, "c\nd"},
+      {"a selection that stops at the hyphen mark ends with it", {5, 6}, "c-"},
+      {"a hyphen mark before a gap holding text is one line feed", {6, 10}, "-\ne"},
+      {"a hyphen mark before the engine's selected CR LF is one line feed", {22, 23, 24, 25, 26}, "k-\nl"},
+      {"a hyphen mark before the engine's skipped CR LF is one line feed", {22, 23, 26}, "k-\nl"},
+      {"a hyphen mark before the engine's selected LF alone is one line feed", {23, 25, 26}, "-\nl"},
+      {"a hyphen mark before a selected space is one line feed", {27, 28, 29}, "-\nm"},
+      {"a hyphen mark before a skipped space is one line feed", {27, 29}, "-\nm"},
       {"a skipped CR LF is a line feed", {7, 10}, "d\ne"},
       {"a selected CR LF is one line feed", {7, 8, 9, 10}, "d\ne"},
       {"a selected CR before a skipped LF is one line feed", {7, 8, 10}, "d\ne"},

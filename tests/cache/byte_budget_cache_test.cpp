@@ -136,6 +136,31 @@ TEST(ByteBudgetCache, HitsShareTheStoredImage) {
   }
 }
 
+TEST(ByteBudgetCache, MostRecentMatchIsTheLatestUseAndNoUseItself) {
+  PageCache cache(PAGE_CACHE_BUDGET);
+  const SharedPage wide = image_of_cost(1000), narrow = image_of_cost(1000), other = image_of_cost(1000);
+  cache.insert({1, 2, 800, 0}, wide);
+  cache.insert({1, 2, 600, 0}, narrow);
+  cache.insert({1, 3, 700, 0}, other);
+  const auto page = [](uint32_t p) { return [p](const PageCacheKey& k) { return k.page == p; }; };
+  EXPECT_EQ(cache.most_recent(page(2)), narrow);  // inserted last
+  cache.get({1, 2, 800, 0});
+  const uint64_t tick = cache.tick();
+  EXPECT_EQ(cache.most_recent(page(2)), wide);  // used last
+  EXPECT_EQ(cache.most_recent(page(3)), other);
+  EXPECT_EQ(cache.most_recent(page(9)), nullptr);
+  EXPECT_EQ(cache.tick(), tick);
+
+  // A look leaves the order of eviction as it was: the image looked at is still the oldest.
+  PageCache small(2000);
+  small.insert({1, 2, 800, 0}, wide);
+  small.insert({1, 2, 600, 0}, narrow);
+  EXPECT_EQ(small.most_recent([](const PageCacheKey& k) { return k.width == 800; }), wide);
+  small.insert({1, 3, 700, 0}, other);
+  EXPECT_FALSE(small.contains({1, 2, 800, 0}));
+  EXPECT_TRUE(small.contains({1, 2, 600, 0}));
+}
+
 TEST(ByteBudgetCache, ClearEmptiesButKeepsTheCounter) {
   ThumbnailCache cache(THUMBNAIL_CACHE_BUDGET);
   const SharedPage image = image_of_cost(81'600);

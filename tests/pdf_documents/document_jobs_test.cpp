@@ -658,7 +658,7 @@ TEST_F(DocumentJobs, DraggedTextCopiesAsThePageReads) {
   // above; the made-up spaces and line breaks are points on the baseline.
   const std::vector<Case> cases = {
       {"the abstract's first line to the end of its second", "paper.pdf", {53, line1 + 3}, {300, line1 - gap + 3},
-       "Readers copy words out of papers every day and expect the pas-ted text to read as the page does: words "
+       "Readers copy words out of papers every day and expect the pas-\nted text to read as the page does: words "
        "apart, lines joined"},
       {"the heading and the first line, above its baseline", "paper.pdf", {53, heading + 4}, {300, line1 + 3},
        "Abstract\nReaders copy words out of papers every day and expect the pas-"},
@@ -666,9 +666,9 @@ TEST_F(DocumentJobs, DraggedTextCopiesAsThePageReads) {
        "Readers copy words out of papers every day and expect the pas-\nIt is meant for the reader who pastes a "
        "quotation into a letter,"},
       {"the last two lines of the column", "paper.pdf", {53, line5 + 3}, {300, line5 - gap + 3},
-       "characters the engine reports and where the gaps between se-lected characters come from."},
+       "characters the engine reports and where the gaps between se-\nlected characters come from."},
       {"a hyphenated line and the next", "words.pdf", {18, small1 + 4}, {280, small2 + 4},
-       "Words set apart by po-sition only."},
+       "Words set apart by po-\nsition only."},
       {"one line above its baseline", "words.pdf", {18, small2 + 6}, {280, small2 + 4}, "sition only."},
       {"two lines taking the first one's line break", "words.pdf", {18, small2 + 4}, {280, small3 + 4},
        "sition only.\na real space"},
