@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "pdf/engine.h"
 
@@ -126,10 +127,10 @@ FcConfig* SystemFontFinder::config() {
   return config_;
 }
 
-std::optional<SystemFontFace> SystemFontFinder::find(int charset, const FontQuery& query, int weight, bool italic) {
+std::vector<SystemFontFace> SystemFontFinder::find(int charset, const FontQuery& query, int weight, bool italic) {
   const Script* script = script_of(charset);
   FcConfig* fc = script != nullptr ? config() : nullptr;
-  if (fc == nullptr) return std::nullopt;
+  if (fc == nullptr) return {};
 
   FcPattern* pattern = FcPatternCreate();
   if (!query.face.empty()) {
@@ -142,17 +143,17 @@ std::optional<SystemFontFace> SystemFontFinder::find(int charset, const FontQuer
   FcConfigSubstitute(fc, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
 
-  std::optional<SystemFontFace> found;
+  std::vector<SystemFontFace> found;
   FcResult result = FcResultNoMatch;
   // The whole list in fontconfig's order: its first match need not cover the script.
   if (FcFontSet* sorted = FcFontSort(fc, pattern, FcFalse, nullptr, &result)) {
-    for (int i = 0; i < sorted->nfont && !found; ++i) {
+    for (int i = 0; i < sorted->nfont; ++i) {
       FcPattern* font = sorted->fonts[i];
       int index = 0;
       const std::string path = string_of(font, FC_FILE);
       if (path.empty() || !loadable(font) || !covers(font, *script)) continue;
       FcPatternGetInteger(font, FC_INDEX, 0, &index);
-      found = SystemFontFace{path, index & 0xFFFF, string_of(font, FC_FAMILY), string_of(font, FC_STYLE)};
+      found.push_back({path, index & 0xFFFF, string_of(font, FC_FAMILY), string_of(font, FC_STYLE)});
     }
     FcFontSetSortDestroy(sorted);
   }
@@ -297,7 +298,10 @@ void* SystemFontHook::map_font(pdfium::FPDF_SYSFONTINFO* self, int weight, pdfiu
     auto answer = hook.answers_.find(key);
     if (answer == hook.answers_.end()) {
       std::unique_ptr<Font> font;
-      if (auto found = hook.finder_.find(charset, *query, weight, italic != 0)) font = Font::open(*found, charset);
+      for (const SystemFontFace& found : hook.finder_.find(charset, *query, weight, italic != 0)) {
+        font = Font::open(found, charset);
+        if (font) break;  // else the file is not the font fontconfig listed: the next match
+      }
       if (font) hook.handles_.insert(font.get());
       answer = hook.answers_.emplace(key, std::move(font)).first;
     }

@@ -162,9 +162,9 @@ TEST_F(SystemFonts, KoreanFacesLandOnAKoreanFaceOfTheirStyle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.weight) + (c.italic ? " italic" : ""));
     const auto found = finder.find(HANGEUL, *font_query(HANGEUL, c.face, c.pitch_family), c.weight, c.italic);
-    ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(found->family, c.family);
-    EXPECT_EQ(found->style, c.style);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front().family, c.family);
+    EXPECT_EQ(found.front().style, c.style);
   }
 }
 
