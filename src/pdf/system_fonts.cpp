@@ -21,8 +21,11 @@ namespace {
 struct Script {
   int charset;
   const char* lang;
-  // Common characters that any font of the script has. Droid Sans Fallback, for one, claims
-  // Hangul and holds 가 (U+AC00) but not 안 or 한.
+  // Common characters that any font of the script has. fontconfig gives a font a language
+  // only when it holds the whole orthography, so on a stock desktop the language alone keeps
+  // out a font such as Droid Sans Fallback, which holds 가 (U+AC00) but not 안 or 한 and gets
+  // no "ko". The samples catch a font that a configuration rule has made claim the language
+  // without its letters.
   std::array<FcChar32, 4> samples;
 };
 

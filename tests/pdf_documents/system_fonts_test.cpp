@@ -290,6 +290,76 @@ TEST_F(SystemFonts, UnembeddedKoreanIsDrawnOnlyWithTheHook) {
   }
 }
 
+// ---- on a configuration of each case's own ---------------------------------------------
+
+constexpr const char* NEXT_MATCH = "WenQuanYi Micro Hei";
+
+// A configuration of its own in g_dir/name: links in its font folder to `files`, `families`
+// asked for before anything else, and `rules`. fontconfig scans the folder here, so that its
+// cache lists the files as they are now; FONTCONFIG_FILE names the configuration until the
+// test ends.
+void use_fonts(const std::string& name, const std::vector<std::string>& files, const std::vector<std::string>& families,
+               const std::string& rules = "") {
+  const fs::path dir = g_dir / name;
+  fs::create_directories(dir / "fonts");
+  for (const std::string& file : files) {
+    ASSERT_FALSE(file.empty()) << "a font is not installed: run scripts/setup";
+    fs::create_symlink(file, dir / "fonts" / fs::path(file).filename());
+  }
+  std::string first;
+  for (const std::string& family : families) first += "<string>" + family + "</string>";
+  const std::string config = "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" + (dir / "fonts").string() +
+                             "</dir>\n  <cachedir>" + (dir / "cache").string() +
+                             "</cachedir>\n"
+                             "  <match target=\"pattern\">\n"
+                             "    <edit name=\"family\" mode=\"prepend_first\" binding=\"strong\">" +
+                             first + "</edit>\n  </match>\n" + rules + "</fontconfig>\n";
+  ASSERT_TRUE(docs::write_file((dir / "fonts.conf").string(), config));
+  ASSERT_EQ(::setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1), 0);
+  FcConfig* scanned = FcInitLoadConfigAndFonts();
+  ASSERT_NE(scanned, nullptr);
+  FcConfigDestroy(scanned);
+}
+
+class OwnFontConfig : public SystemFonts {
+ protected:
+  void TearDown() override { ::setenv("FONTCONFIG_FILE", in_dir("fonts.conf").c_str(), 1); }
+};
+
+// Each half of the coverage check keeps out a face that the other lets through. fontconfig
+// gives a face a language only when it holds the whole orthography, so a scan-time rule edits
+// the language of the first match.
+TEST_F(OwnFontConfig, AFaceCoversTheScriptByItsLanguageAndByItsCharacters) {
+  struct Case {
+    const char* name;
+    const char* first;  // fontconfig's first match, whose language the rule edits
+    const char* language;
+    const char* next;
+  };
+  const Case cases[] = {
+      // Droid Sans Fallback holds 가 but not 안 or 한.
+      {"made to claim ko without its characters", "Droid Sans Fallback",
+       "<plus><name>lang</name><langset><string>ko</string></langset></plus>", "NanumGothic"},
+      {"with the characters, set apart for Japanese", "NanumGothic", "<langset><string>ja</string></langset>",
+       NEXT_MATCH},
+  };
+  int cases_run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string rule = std::string("  <match target=\"scan\">\n    <test name=\"family\"><string>") + c.first +
+                             "</string></test>\n    <edit name=\"lang\" mode=\"assign\">" + c.language +
+                             "</edit>\n  </match>\n";
+    use_fonts("coverage-" + std::to_string(++cases_run),
+              {system_font_file("Droid Sans Fallback", "Regular"), system_font_file("NanumGothic", "Regular"),
+               system_font_file(NEXT_MATCH, "Regular")},
+              {c.first, c.next}, rule);
+    SystemFontFinder finder;
+    const auto found = finder.find(HANGEUL, *font_query(HANGEUL, "Dotum", 0), 400, false);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front().family, c.next);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
