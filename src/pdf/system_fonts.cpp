@@ -102,6 +102,28 @@ bool read_exactly(int fd, unsigned char* buffer, size_t size, uint64_t offset) {
   return true;
 }
 
+// Which file a descriptor reads.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  uint64_t size = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// A font file is opened as documents are: a FIFO or a device in place of the file fontconfig's
+// cache lists must not hang the worker, and only a regular, non-empty file is read. -1 otherwise.
+int open_font_file(const std::string& path, FileId& id) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+    ::close(fd);
+    return -1;
+  }
+  id = FileId{info.st_dev, info.st_ino, static_cast<uint64_t>(info.st_size)};
+  return fd;
+}
+
 }  // namespace
 
 std::optional<FontQuery> font_query(int charset, std::string_view face, int pitch_family) {
@@ -171,24 +193,30 @@ struct SystemFontHook::Font {
   std::string path;
   std::string name;  // what the engine files the face under: family and style
   int charset = 0;
-  uint64_t file_size = 0;
+  FileId file;               // the file that was checked
   uint64_t face_offset = 0;  // of the face's table directory; 0 outside a collection
   bool collection = false;
 
   // The face's bytes as the engine asks for them: the whole file (table 0), the whole
   // collection ('ttcf'), or one table. The engine finds a collection's face by the offset
   // "collection size - face size", hence the face size below. A buffer too small takes what
-  // fits; the size needed is returned either way, 0 when there is none.
+  // fits; the size needed is returned either way, 0 when there is none, and 0 once the path
+  // names another file than the one checked.
   unsigned long data(uint32_t table, unsigned char* buffer, unsigned long size) const {
     uint64_t offset = 0;
     uint64_t length = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    FileId now;
+    const int fd = open_font_file(path, now);
     if (fd < 0) return 0;
+    if (now != file) {
+      ::close(fd);
+      return 0;
+    }
     if (table == 0) {
       offset = face_offset;
-      length = file_size - face_offset;
+      length = file.size - face_offset;
     } else if (table == TAG_TTCF) {
-      length = collection ? file_size : 0;
+      length = collection ? file.size : 0;
     } else {
       unsigned char header[6];
       if (read_exactly(fd, header, sizeof header, face_offset)) {
@@ -202,7 +230,7 @@ struct SystemFontHook::Font {
         }
       }
     }
-    if (offset + length > file_size) length = 0;
+    if (offset + length > file.size) length = 0;
     if (buffer != nullptr && size > 0 && length > 0 &&
         !read_exactly(fd, buffer, static_cast<size_t>(std::min<uint64_t>(size, length)), offset)) {
       length = 0;
@@ -212,14 +240,12 @@ struct SystemFontHook::Font {
   }
 
   static std::unique_ptr<Font> open(const SystemFontFace& face, int charset) {
-    const int fd = ::open(face.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
     auto font = std::make_unique<Font>();
-    struct stat info {};
+    const int fd = open_font_file(face.path, font->file);
+    if (fd < 0) return nullptr;
     unsigned char header[12];
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && read_exactly(fd, header, sizeof header, 0);
+    bool ok = read_exactly(fd, header, sizeof header, 0);
     if (ok) {
-      font->file_size = static_cast<uint64_t>(info.st_size);
       font->collection = big_endian32(header) == TAG_TTCF;
       if (font->collection) {
         unsigned char offset[4];
@@ -227,9 +253,9 @@ struct SystemFontHook::Font {
         ok = face.index >= 0 && static_cast<uint32_t>(face.index) < faces &&
              read_exactly(fd, offset, sizeof offset, 12 + 4ull * face.index);
         if (ok) font->face_offset = big_endian32(offset);
-        ok = ok && font->face_offset < font->file_size;
       }
     }
+    ok = ok && font->face_offset < font->file.size;
     ::close(fd);
     if (!ok) return nullptr;
     font->path = face.path;

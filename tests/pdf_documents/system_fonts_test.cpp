@@ -2,11 +2,14 @@
 // installed face answers it, and what the real engine draws with and without the hook.
 #include "pdf/system_fonts.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -15,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "pdf/channel.h"
 #include "pdf/engine.h"
 #include "pdf/job_handlers.h"
+#include "pdf/pdf_client.h"
 #include "test_documents.h"
 
 namespace pagix::pdf {
@@ -357,6 +362,135 @@ TEST_F(OwnFontConfig, AFaceCoversTheScriptByItsLanguageAndByItsCharacters) {
     const auto found = finder.find(HANGEUL, *font_query(HANGEUL, "Dotum", 0), 400, false);
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(found.front().family, c.next);
+  }
+}
+
+// ---- font files that are not what fontconfig's cache says ------------------------------
+// fontconfig lists a file as it was when it scanned its folder; the file may have changed
+// since. In each case below the first Hangul match is NanumGothic read through a link to a
+// copy, which the case breaks once fontconfig has listed it, and the next match is WenQuanYi
+// Micro Hei.
+
+// use_fonts with a copy of NanumGothic first and WenQuanYi Micro Hei next; returns the copy.
+std::string use_copy_of_nanum_gothic(const std::string& name) {
+  const std::string original = system_font_file("NanumGothic", "Regular");
+  const fs::path copy = g_dir / name / "copies" / "NanumGothic.ttf";
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(original, copy);
+  use_fonts(name, {copy.string(), system_font_file(NEXT_MATCH, "Regular")}, {"NanumGothic", NEXT_MATCH});
+  return copy.string();
+}
+
+// Long enough for a render under the sanitizers; only a blocked worker waits it out.
+constexpr auto ANSWER_BOUND = std::chrono::seconds(30);
+
+// A FIFO in place of a font file, and the way out for a worker blocked in opening it: a
+// writer wakes the open, a regular file takes the FIFO's place before the writer closes,
+// and the blocked read ends.
+struct FifoFont {
+  std::string path;
+  std::string original;
+
+  void replace() const {
+    ASSERT_TRUE(fs::remove(path));
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  }
+  void release() const {
+    const std::string spare = path + ".spare";
+    fs::copy_file(original, spare, fs::copy_options::overwrite_existing);
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    fs::rename(spare, path);
+    if (writer >= 0) ::close(writer);
+  }
+};
+
+// The worker as the viewer runs it, answering within a bound: past it the test fails and the
+// FIFO is released, so that the test ends whatever the worker does.
+class BoundedWorker {
+ public:
+  explicit BoundedWorker(const FifoFont& fifo) : fifo_(fifo) {
+    EventChannel channel = make_event_channel();
+    events_ = std::move(channel.receiver);
+    client_.emplace(start_pdf_worker(std::move(channel.sender)));
+    EXPECT_FALSE(client_->start_error().has_value());
+  }
+  ~BoundedWorker() {
+    client_.reset();  // the worker ends once its job channel closes
+    for (int waits = 0; waits < 3; ++waits) {
+      const ReceiveStatus status = events_.receive_for(ANSWER_BOUND).status;
+      if (status == ReceiveStatus::Disconnected) return;
+      if (status == ReceiveStatus::Empty) fifo_.release();
+    }
+  }
+
+  std::optional<WorkerEvent> answer(PdfJob job) {
+    EXPECT_TRUE(client_->try_send(std::move(job)).sent());
+    ReceiveResult<WorkerEvent> got = events_.receive_for(ANSWER_BOUND);
+    if (got.status == ReceiveStatus::Empty) {
+      ADD_FAILURE() << "no answer from the worker within " << ANSWER_BOUND.count() << " s";
+      fifo_.release();
+      got = events_.receive_for(ANSWER_BOUND);
+    }
+    return std::move(got.value);
+  }
+
+  // Opens `path` as document `generation` and draws its page; nullopt when either fails.
+  std::optional<DarkPixels> open_and_draw(const std::string& path, uint64_t generation) {
+    const std::optional<WorkerEvent> opened = answer(job::Open{path, std::nullopt, generation});
+    if (!opened || !std::holds_alternative<event::Opened>(*opened)) {
+      ADD_FAILURE() << "not opened: " << (opened ? describe_event(*opened) : "no event");
+      return std::nullopt;
+    }
+    const std::optional<WorkerEvent> drawn = answer(job::RenderPage{generation, 1, 0, WIDTH, 0});
+    const auto* image = drawn ? std::get_if<event::PageImage>(&*drawn) : nullptr;
+    if (image == nullptr) {
+      ADD_FAILURE() << "not rendered: " << (drawn ? describe_event(*drawn) : "no event");
+      return std::nullopt;
+    }
+    return dark_pixels(image->pixels.data(), int(image->width), int(image->height), int(image->width) * 4, 4);
+  }
+
+ private:
+  const FifoFont& fifo_;
+  EventReceiver events_;
+  std::optional<PdfClient> client_;
+};
+
+// A FIFO where a font was: the worker opens it without waiting for a writer, passes over it
+// and draws with the next match. Without that, the open job never answers, nor does any job
+// after it.
+TEST_F(OwnFontConfig, AFifoInPlaceOfAFontNeitherBlocksTheWorkerNorHidesTheText) {
+  struct Case {
+    const char* name;
+    bool used_before;  // the font draws one document, then the FIFO takes its place
+  };
+  const Case cases[] = {
+      {"a FIFO where the first match was listed", false},
+      {"a FIFO swapped in after the first match was used", true},
+  };
+  const std::string korean = unembedded_korean_pdf("Dotum", 4);
+  ASSERT_TRUE(docs::write_file(in_dir("korean.pdf"), korean));
+  const DarkPixels reference = reference_dark_pixels(in_dir("korean.pdf"));
+  int cases_run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "fifo-" + std::to_string(++cases_run);
+    const FifoFont fifo{use_copy_of_nanum_gothic(name), system_font_file("NanumGothic", "Regular")};
+    if (!c.used_before) fifo.replace();
+    BoundedWorker worker(fifo);
+    if (c.used_before) {
+      const std::optional<DarkPixels> before = worker.open_and_draw(in_dir("korean.pdf"), 1);
+      ASSERT_TRUE(before.has_value());
+      EXPECT_GT(before->hangul, reference.hangul / 2);
+      fifo.replace();
+    }
+    const std::optional<DarkPixels> drawn = worker.open_and_draw(in_dir("korean.pdf"), 2);
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_GT(drawn->latin, reference.latin / 2);
+    if (!c.used_before) {  // else the engine holds the face it read, or none: only the answer counts
+      EXPECT_GT(drawn->hangul, reference.hangul / 2);
+      EXPECT_LT(drawn->hangul, reference.hangul * 2);
+    }
   }
 }
 
