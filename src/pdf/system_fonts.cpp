@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +126,56 @@ int open_font_file(const std::string& path, FileId& id) {
   return fd;
 }
 
+// The table directory at `face_offset` (12 bytes, then 16 a table) and every table it lists
+// lie within the file. FreeType passes over a table that does not, and a face without its
+// glyphs loads but draws nothing. 32-bit offsets and lengths add up in 64 bits.
+bool tables_within_file(int fd, uint64_t face_offset, uint64_t file_size) {
+  unsigned char header[12];
+  if (face_offset + sizeof header > file_size || !read_exactly(fd, header, sizeof header, face_offset)) return false;
+  const unsigned count = (unsigned(header[4]) << 8) | header[5];
+  const uint64_t directory = face_offset + sizeof header;
+  if (count == 0 || directory + 16ull * count > file_size) return false;
+  std::vector<unsigned char> entries(16 * size_t{count});
+  if (!read_exactly(fd, entries.data(), entries.size(), directory)) return false;
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned char* entry = entries.data() + 16 * size_t{i};
+    if (uint64_t{big_endian32(entry + 8)} + big_endian32(entry + 12) > file_size) return false;
+  }
+  return true;
+}
+
+unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  if (count == 0) return offset > stream->size ? 1 : 0;  // a seek: non-zero is an error
+  const int fd = stream->descriptor.value;
+  unsigned long done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<unsigned long>(n);
+  }
+  return done;
+}
+
+// The system FreeType opens the face from the descriptor already checked, not from the path
+// again.
+bool freetype_loads(int fd, uint64_t file_size, int index) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  FT_StreamRec stream{};
+  stream.size = static_cast<unsigned long>(file_size);
+  stream.descriptor.value = fd;
+  stream.read = read_stream;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &stream;
+  FT_Face face = nullptr;
+  const bool loaded = FT_Open_Face(library, &args, index, &face) == 0 && face->num_glyphs > 0;
+  if (face != nullptr) FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return loaded;
+}
+
 }  // namespace
 
 std::optional<FontQuery> font_query(int charset, std::string_view face, int pitch_family) {
@@ -239,6 +291,8 @@ struct SystemFontHook::Font {
     return static_cast<unsigned long>(length);
   }
 
+  // nullptr unless the file is a whole face: the engine draws nothing at all from a face it
+  // cannot load, not even the letters the engine's own fonts would have drawn.
   static std::unique_ptr<Font> open(const SystemFontFace& face, int charset) {
     auto font = std::make_unique<Font>();
     const int fd = open_font_file(face.path, font->file);
@@ -255,7 +309,8 @@ struct SystemFontHook::Font {
         if (ok) font->face_offset = big_endian32(offset);
       }
     }
-    ok = ok && font->face_offset < font->file.size;
+    ok = ok && tables_within_file(fd, font->face_offset, font->file.size) &&
+         freetype_loads(fd, font->file.size, font->collection ? face.index : 0);
     ::close(fd);
     if (!ok) return nullptr;
     font->path = face.path;

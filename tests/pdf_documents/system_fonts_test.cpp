@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -491,6 +492,59 @@ TEST_F(OwnFontConfig, AFifoInPlaceOfAFontNeitherBlocksTheWorkerNorHidesTheText) 
       EXPECT_GT(drawn->hangul, reference.hangul / 2);
       EXPECT_LT(drawn->hangul, reference.hangul * 2);
     }
+  }
+}
+
+// The font with its glyph table's offset moved to the end of the file. FreeType passes over
+// such a table and loads the face, which then has no outline to draw.
+std::string glyphs_past_the_end(std::string font) {
+  const size_t tables = (size_t(static_cast<unsigned char>(font[4])) << 8) | static_cast<unsigned char>(font[5]);
+  for (size_t entry = 12; entry < 12 + 16 * tables; entry += 16) {
+    if (font.compare(entry, 4, "glyf") != 0) continue;
+    const uint32_t offset = static_cast<uint32_t>(font.size());
+    for (size_t i = 0; i < 4; ++i) font[entry + 8 + i] = static_cast<char>(offset >> (24 - 8 * i));
+    return font;
+  }
+  ADD_FAILURE() << "no glyf table";
+  return font;
+}
+
+// A broken font file in place of the first match, after fontconfig has listed it whole. The
+// hook checks the face before the engine sees it and takes the next match; from a face the
+// engine cannot load, nothing of the text set in it is drawn.
+TEST_F(OwnFontConfig, ABrokenFontFileFallsThroughToTheNextMatch) {
+  struct Case {
+    const char* name;
+    std::string (*broken)(std::string font);
+  };
+  const Case cases[] = {
+      {"cut to 12 bytes", [](std::string font) { return font.substr(0, 12); }},
+      {"cut to 100 bytes", [](std::string font) { return font.substr(0, 100); }},
+      {"random bytes",
+       [](std::string font) {
+         std::mt19937 random(28);
+         for (char& byte : font) byte = static_cast<char>(random());
+         return font;
+       }},
+      {"a table's offset past the end", glyphs_past_the_end},
+      // The table directory holds; FreeType refuses a version it does not know, as the
+      // engine's own FreeType does.
+      {"an unknown sfnt version", [](std::string font) { return font.replace(0, 4, "xxxx"); }},
+  };
+  const std::string korean = unembedded_korean_pdf("Dotum", 4);
+  ASSERT_TRUE(docs::write_file(in_dir("korean.pdf"), korean));
+  const DarkPixels reference = reference_dark_pixels(in_dir("korean.pdf"));
+  std::unique_ptr<SystemFontHook> hook;
+  int cases_run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string copy = use_copy_of_nanum_gothic("broken-" + std::to_string(++cases_run));
+    ASSERT_TRUE(docs::write_file(copy, c.broken(docs::read_file(copy))));
+    hook = SystemFontHook::install();  // a finder of its own, on this case's configuration
+    const DarkPixels drawn = engine_dark_pixels(in_dir("korean.pdf"));
+    EXPECT_GT(drawn.hangul, reference.hangul / 2);
+    EXPECT_LT(drawn.hangul, reference.hangul * 2);
+    EXPECT_GT(drawn.latin, reference.latin / 2);
   }
 }
 
