@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "pdf/engine.h"
 
@@ -20,8 +23,11 @@ namespace {
 struct Script {
   int charset;
   const char* lang;
-  // Common characters that any font of the script has. Droid Sans Fallback, for one, claims
-  // Hangul and holds 가 (U+AC00) but not 안 or 한.
+  // Common characters that any font of the script has. fontconfig gives a font a language
+  // only when it holds the whole orthography, so on a stock desktop the language alone keeps
+  // out a font such as Droid Sans Fallback, which holds 가 (U+AC00) but not 안 or 한 and gets
+  // no "ko". The samples catch a font that a configuration rule has made claim the language
+  // without its letters.
   std::array<FcChar32, 4> samples;
 };
 
@@ -98,6 +104,78 @@ bool read_exactly(int fd, unsigned char* buffer, size_t size, uint64_t offset) {
   return true;
 }
 
+// Which file a descriptor reads.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  uint64_t size = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// A font file is opened as documents are: a FIFO or a device in place of the file fontconfig's
+// cache lists must not hang the worker, and only a regular, non-empty file is read. -1 otherwise.
+int open_font_file(const std::string& path, FileId& id) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+    ::close(fd);
+    return -1;
+  }
+  id = FileId{info.st_dev, info.st_ino, static_cast<uint64_t>(info.st_size)};
+  return fd;
+}
+
+// The table directory at `face_offset` (12 bytes, then 16 a table) and every table it lists
+// lie within the file. FreeType passes over a table that does not, and a face without its
+// glyphs loads but draws nothing. 32-bit offsets and lengths add up in 64 bits.
+bool tables_within_file(int fd, uint64_t face_offset, uint64_t file_size) {
+  unsigned char header[12];
+  if (face_offset + sizeof header > file_size || !read_exactly(fd, header, sizeof header, face_offset)) return false;
+  const unsigned count = (unsigned(header[4]) << 8) | header[5];
+  const uint64_t directory = face_offset + sizeof header;
+  if (count == 0 || directory + 16ull * count > file_size) return false;
+  std::vector<unsigned char> entries(16 * size_t{count});
+  if (!read_exactly(fd, entries.data(), entries.size(), directory)) return false;
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned char* entry = entries.data() + 16 * size_t{i};
+    if (uint64_t{big_endian32(entry + 8)} + big_endian32(entry + 12) > file_size) return false;
+  }
+  return true;
+}
+
+unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  if (count == 0) return offset > stream->size ? 1 : 0;  // a seek: non-zero is an error
+  const int fd = stream->descriptor.value;
+  unsigned long done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<unsigned long>(n);
+  }
+  return done;
+}
+
+// The system FreeType opens the face from the descriptor already checked, not from the path
+// again.
+bool freetype_loads(int fd, uint64_t file_size, int index) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  FT_StreamRec stream{};
+  stream.size = static_cast<unsigned long>(file_size);
+  stream.descriptor.value = fd;
+  stream.read = read_stream;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &stream;
+  FT_Face face = nullptr;
+  const bool loaded = FT_Open_Face(library, &args, index, &face) == 0 && face->num_glyphs > 0;
+  if (face != nullptr) FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return loaded;
+}
+
 }  // namespace
 
 std::optional<FontQuery> font_query(int charset, std::string_view face, int pitch_family) {
@@ -126,10 +204,10 @@ FcConfig* SystemFontFinder::config() {
   return config_;
 }
 
-std::optional<SystemFontFace> SystemFontFinder::find(int charset, const FontQuery& query, int weight, bool italic) {
+std::vector<SystemFontFace> SystemFontFinder::find(int charset, const FontQuery& query, int weight, bool italic) {
   const Script* script = script_of(charset);
   FcConfig* fc = script != nullptr ? config() : nullptr;
-  if (fc == nullptr) return std::nullopt;
+  if (fc == nullptr) return {};
 
   FcPattern* pattern = FcPatternCreate();
   if (!query.face.empty()) {
@@ -142,17 +220,17 @@ std::optional<SystemFontFace> SystemFontFinder::find(int charset, const FontQuer
   FcConfigSubstitute(fc, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
 
-  std::optional<SystemFontFace> found;
+  std::vector<SystemFontFace> found;
   FcResult result = FcResultNoMatch;
   // The whole list in fontconfig's order: its first match need not cover the script.
   if (FcFontSet* sorted = FcFontSort(fc, pattern, FcFalse, nullptr, &result)) {
-    for (int i = 0; i < sorted->nfont && !found; ++i) {
+    for (int i = 0; i < sorted->nfont; ++i) {
       FcPattern* font = sorted->fonts[i];
       int index = 0;
       const std::string path = string_of(font, FC_FILE);
       if (path.empty() || !loadable(font) || !covers(font, *script)) continue;
       FcPatternGetInteger(font, FC_INDEX, 0, &index);
-      found = SystemFontFace{path, index & 0xFFFF, string_of(font, FC_FAMILY), string_of(font, FC_STYLE)};
+      found.push_back({path, index & 0xFFFF, string_of(font, FC_FAMILY), string_of(font, FC_STYLE)});
     }
     FcFontSetSortDestroy(sorted);
   }
@@ -167,24 +245,30 @@ struct SystemFontHook::Font {
   std::string path;
   std::string name;  // what the engine files the face under: family and style
   int charset = 0;
-  uint64_t file_size = 0;
+  FileId file;               // the file that was checked
   uint64_t face_offset = 0;  // of the face's table directory; 0 outside a collection
   bool collection = false;
 
   // The face's bytes as the engine asks for them: the whole file (table 0), the whole
   // collection ('ttcf'), or one table. The engine finds a collection's face by the offset
   // "collection size - face size", hence the face size below. A buffer too small takes what
-  // fits; the size needed is returned either way, 0 when there is none.
+  // fits; the size needed is returned either way, 0 when there is none, and 0 once the path
+  // names another file than the one checked.
   unsigned long data(uint32_t table, unsigned char* buffer, unsigned long size) const {
     uint64_t offset = 0;
     uint64_t length = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    FileId now;
+    const int fd = open_font_file(path, now);
     if (fd < 0) return 0;
+    if (now != file) {
+      ::close(fd);
+      return 0;
+    }
     if (table == 0) {
       offset = face_offset;
-      length = file_size - face_offset;
+      length = file.size - face_offset;
     } else if (table == TAG_TTCF) {
-      length = collection ? file_size : 0;
+      length = collection ? file.size : 0;
     } else {
       unsigned char header[6];
       if (read_exactly(fd, header, sizeof header, face_offset)) {
@@ -198,7 +282,7 @@ struct SystemFontHook::Font {
         }
       }
     }
-    if (offset + length > file_size) length = 0;
+    if (offset + length > file.size) length = 0;
     if (buffer != nullptr && size > 0 && length > 0 &&
         !read_exactly(fd, buffer, static_cast<size_t>(std::min<uint64_t>(size, length)), offset)) {
       length = 0;
@@ -207,15 +291,15 @@ struct SystemFontHook::Font {
     return static_cast<unsigned long>(length);
   }
 
+  // nullptr unless the file is a whole face: the engine draws nothing at all from a face it
+  // cannot load, not even the letters the engine's own fonts would have drawn.
   static std::unique_ptr<Font> open(const SystemFontFace& face, int charset) {
-    const int fd = ::open(face.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
     auto font = std::make_unique<Font>();
-    struct stat info {};
+    const int fd = open_font_file(face.path, font->file);
+    if (fd < 0) return nullptr;
     unsigned char header[12];
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && read_exactly(fd, header, sizeof header, 0);
+    bool ok = read_exactly(fd, header, sizeof header, 0);
     if (ok) {
-      font->file_size = static_cast<uint64_t>(info.st_size);
       font->collection = big_endian32(header) == TAG_TTCF;
       if (font->collection) {
         unsigned char offset[4];
@@ -223,9 +307,10 @@ struct SystemFontHook::Font {
         ok = face.index >= 0 && static_cast<uint32_t>(face.index) < faces &&
              read_exactly(fd, offset, sizeof offset, 12 + 4ull * face.index);
         if (ok) font->face_offset = big_endian32(offset);
-        ok = ok && font->face_offset < font->file_size;
       }
     }
+    ok = ok && tables_within_file(fd, font->face_offset, font->file.size) &&
+         freetype_loads(fd, font->file.size, font->collection ? face.index : 0);
     ::close(fd);
     if (!ok) return nullptr;
     font->path = face.path;
@@ -297,7 +382,10 @@ void* SystemFontHook::map_font(pdfium::FPDF_SYSFONTINFO* self, int weight, pdfiu
     auto answer = hook.answers_.find(key);
     if (answer == hook.answers_.end()) {
       std::unique_ptr<Font> font;
-      if (auto found = hook.finder_.find(charset, *query, weight, italic != 0)) font = Font::open(*found, charset);
+      for (const SystemFontFace& found : hook.finder_.find(charset, *query, weight, italic != 0)) {
+        font = Font::open(found, charset);
+        if (font) break;  // else the file is not the font fontconfig listed: the next match
+      }
       if (font) hook.handles_.insert(font.get());
       answer = hook.answers_.emplace(key, std::move(font)).first;
     }

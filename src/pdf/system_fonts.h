@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "pdf/pdfium_api.h"
 
@@ -50,9 +51,10 @@ class SystemFontFinder {
   SystemFontFinder(const SystemFontFinder&) = delete;
   SystemFontFinder& operator=(const SystemFontFinder&) = delete;
 
-  // fontconfig's best face for the query, weight (CSS scale, 400 normal) and italic among
-  // those that cover the charset's script; nullopt when no installed face does.
-  std::optional<SystemFontFace> find(int charset, const FontQuery& query, int weight, bool italic);
+  // The faces that cover the charset's script, best first for the query, weight (CSS scale,
+  // 400 normal) and italic as fontconfig orders them; empty when no installed face does.
+  // fontconfig lists files as its cache last saw them: the caller still checks each file.
+  std::vector<SystemFontFace> find(int charset, const FontQuery& query, int weight, bool italic);
 
  private:
   FcConfig* config();

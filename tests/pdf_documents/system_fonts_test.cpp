@@ -2,21 +2,27 @@
 // installed face answers it, and what the real engine draws with and without the hook.
 #include "pdf/system_fonts.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "pdf/channel.h"
 #include "pdf/engine.h"
 #include "pdf/job_handlers.h"
+#include "pdf/pdf_client.h"
 #include "test_documents.h"
 
 namespace pagix::pdf {
@@ -162,9 +168,9 @@ TEST_F(SystemFonts, KoreanFacesLandOnAKoreanFaceOfTheirStyle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.weight) + (c.italic ? " italic" : ""));
     const auto found = finder.find(HANGEUL, *font_query(HANGEUL, c.face, c.pitch_family), c.weight, c.italic);
-    ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(found->family, c.family);
-    EXPECT_EQ(found->style, c.style);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front().family, c.family);
+    EXPECT_EQ(found.front().style, c.style);
   }
 }
 
@@ -287,6 +293,258 @@ TEST_F(SystemFonts, UnembeddedKoreanIsDrawnOnlyWithTheHook) {
     } else {
       EXPECT_LT(drawn.hangul, reference.hangul / 10);
     }
+  }
+}
+
+// ---- on a configuration of each case's own ---------------------------------------------
+
+constexpr const char* NEXT_MATCH = "WenQuanYi Micro Hei";
+
+// A configuration of its own in g_dir/name: links in its font folder to `files`, `families`
+// asked for before anything else, and `rules`. fontconfig scans the folder here, so that its
+// cache lists the files as they are now; FONTCONFIG_FILE names the configuration until the
+// test ends.
+void use_fonts(const std::string& name, const std::vector<std::string>& files, const std::vector<std::string>& families,
+               const std::string& rules = "") {
+  const fs::path dir = g_dir / name;
+  fs::create_directories(dir / "fonts");
+  for (const std::string& file : files) {
+    ASSERT_FALSE(file.empty()) << "a font is not installed: run scripts/setup";
+    fs::create_symlink(file, dir / "fonts" / fs::path(file).filename());
+  }
+  std::string first;
+  for (const std::string& family : families) first += "<string>" + family + "</string>";
+  const std::string config = "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" + (dir / "fonts").string() +
+                             "</dir>\n  <cachedir>" + (dir / "cache").string() +
+                             "</cachedir>\n"
+                             "  <match target=\"pattern\">\n"
+                             "    <edit name=\"family\" mode=\"prepend_first\" binding=\"strong\">" +
+                             first + "</edit>\n  </match>\n" + rules + "</fontconfig>\n";
+  ASSERT_TRUE(docs::write_file((dir / "fonts.conf").string(), config));
+  ASSERT_EQ(::setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1), 0);
+  FcConfig* scanned = FcInitLoadConfigAndFonts();
+  ASSERT_NE(scanned, nullptr);
+  FcConfigDestroy(scanned);
+}
+
+class OwnFontConfig : public SystemFonts {
+ protected:
+  void TearDown() override { ::setenv("FONTCONFIG_FILE", in_dir("fonts.conf").c_str(), 1); }
+};
+
+// Each half of the coverage check keeps out a face that the other lets through. fontconfig
+// gives a face a language only when it holds the whole orthography, so a scan-time rule edits
+// the language of the first match.
+TEST_F(OwnFontConfig, AFaceCoversTheScriptByItsLanguageAndByItsCharacters) {
+  struct Case {
+    const char* name;
+    const char* first;  // fontconfig's first match, whose language the rule edits
+    const char* language;
+    const char* next;
+  };
+  const Case cases[] = {
+      // Droid Sans Fallback holds 가 but not 안 or 한.
+      {"made to claim ko without its characters", "Droid Sans Fallback",
+       "<plus><name>lang</name><langset><string>ko</string></langset></plus>", "NanumGothic"},
+      {"with the characters, set apart for Japanese", "NanumGothic", "<langset><string>ja</string></langset>",
+       NEXT_MATCH},
+  };
+  int cases_run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string rule = std::string("  <match target=\"scan\">\n    <test name=\"family\"><string>") + c.first +
+                             "</string></test>\n    <edit name=\"lang\" mode=\"assign\">" + c.language +
+                             "</edit>\n  </match>\n";
+    use_fonts("coverage-" + std::to_string(++cases_run),
+              {system_font_file("Droid Sans Fallback", "Regular"), system_font_file("NanumGothic", "Regular"),
+               system_font_file(NEXT_MATCH, "Regular")},
+              {c.first, c.next}, rule);
+    SystemFontFinder finder;
+    const auto found = finder.find(HANGEUL, *font_query(HANGEUL, "Dotum", 0), 400, false);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front().family, c.next);
+  }
+}
+
+// ---- font files that are not what fontconfig's cache says ------------------------------
+// fontconfig lists a file as it was when it scanned its folder; the file may have changed
+// since. In each case below the first Hangul match is NanumGothic read through a link to a
+// copy, which the case breaks once fontconfig has listed it, and the next match is WenQuanYi
+// Micro Hei.
+
+// use_fonts with a copy of NanumGothic first and WenQuanYi Micro Hei next; returns the copy.
+std::string use_copy_of_nanum_gothic(const std::string& name) {
+  const std::string original = system_font_file("NanumGothic", "Regular");
+  const fs::path copy = g_dir / name / "copies" / "NanumGothic.ttf";
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(original, copy);
+  use_fonts(name, {copy.string(), system_font_file(NEXT_MATCH, "Regular")}, {"NanumGothic", NEXT_MATCH});
+  return copy.string();
+}
+
+// Long enough for a render under the sanitizers; only a blocked worker waits it out.
+constexpr auto ANSWER_BOUND = std::chrono::seconds(30);
+
+// A FIFO in place of a font file, and the way out for a worker blocked in opening it: a
+// writer wakes the open, a regular file takes the FIFO's place before the writer closes,
+// and the blocked read ends.
+struct FifoFont {
+  std::string path;
+  std::string original;
+
+  void replace() const {
+    ASSERT_TRUE(fs::remove(path));
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  }
+  void release() const {
+    const std::string spare = path + ".spare";
+    fs::copy_file(original, spare, fs::copy_options::overwrite_existing);
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    fs::rename(spare, path);
+    if (writer >= 0) ::close(writer);
+  }
+};
+
+// The worker as the viewer runs it, answering within a bound: past it the test fails and the
+// FIFO is released, so that the test ends whatever the worker does.
+class BoundedWorker {
+ public:
+  explicit BoundedWorker(const FifoFont& fifo) : fifo_(fifo) {
+    EventChannel channel = make_event_channel();
+    events_ = std::move(channel.receiver);
+    client_.emplace(start_pdf_worker(std::move(channel.sender)));
+    EXPECT_FALSE(client_->start_error().has_value());
+  }
+  ~BoundedWorker() {
+    client_.reset();  // the worker ends once its job channel closes
+    for (int waits = 0; waits < 3; ++waits) {
+      const ReceiveStatus status = events_.receive_for(ANSWER_BOUND).status;
+      if (status == ReceiveStatus::Disconnected) return;
+      if (status == ReceiveStatus::Empty) fifo_.release();
+    }
+  }
+
+  std::optional<WorkerEvent> answer(PdfJob job) {
+    EXPECT_TRUE(client_->try_send(std::move(job)).sent());
+    ReceiveResult<WorkerEvent> got = events_.receive_for(ANSWER_BOUND);
+    if (got.status == ReceiveStatus::Empty) {
+      ADD_FAILURE() << "no answer from the worker within " << ANSWER_BOUND.count() << " s";
+      fifo_.release();
+      got = events_.receive_for(ANSWER_BOUND);
+    }
+    return std::move(got.value);
+  }
+
+  // Opens `path` as document `generation` and draws its page; nullopt when either fails.
+  std::optional<DarkPixels> open_and_draw(const std::string& path, uint64_t generation) {
+    const std::optional<WorkerEvent> opened = answer(job::Open{path, std::nullopt, generation});
+    if (!opened || !std::holds_alternative<event::Opened>(*opened)) {
+      ADD_FAILURE() << "not opened: " << (opened ? describe_event(*opened) : "no event");
+      return std::nullopt;
+    }
+    const std::optional<WorkerEvent> drawn = answer(job::RenderPage{generation, 1, 0, WIDTH, 0});
+    const auto* image = drawn ? std::get_if<event::PageImage>(&*drawn) : nullptr;
+    if (image == nullptr) {
+      ADD_FAILURE() << "not rendered: " << (drawn ? describe_event(*drawn) : "no event");
+      return std::nullopt;
+    }
+    return dark_pixels(image->pixels.data(), int(image->width), int(image->height), int(image->width) * 4, 4);
+  }
+
+ private:
+  const FifoFont& fifo_;
+  EventReceiver events_;
+  std::optional<PdfClient> client_;
+};
+
+// A FIFO where a font was: the worker opens it without waiting for a writer, passes over it
+// and draws with the next match. Without that, the open job never answers, nor does any job
+// after it.
+TEST_F(OwnFontConfig, AFifoInPlaceOfAFontNeitherBlocksTheWorkerNorHidesTheText) {
+  struct Case {
+    const char* name;
+    bool used_before;  // the font draws one document, then the FIFO takes its place
+  };
+  const Case cases[] = {
+      {"a FIFO where the first match was listed", false},
+      {"a FIFO swapped in after the first match was used", true},
+  };
+  const std::string korean = unembedded_korean_pdf("Dotum", 4);
+  ASSERT_TRUE(docs::write_file(in_dir("korean.pdf"), korean));
+  const DarkPixels reference = reference_dark_pixels(in_dir("korean.pdf"));
+  int cases_run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "fifo-" + std::to_string(++cases_run);
+    const FifoFont fifo{use_copy_of_nanum_gothic(name), system_font_file("NanumGothic", "Regular")};
+    if (!c.used_before) fifo.replace();
+    BoundedWorker worker(fifo);
+    if (c.used_before) {
+      const std::optional<DarkPixels> before = worker.open_and_draw(in_dir("korean.pdf"), 1);
+      ASSERT_TRUE(before.has_value());
+      EXPECT_GT(before->hangul, reference.hangul / 2);
+      fifo.replace();
+    }
+    const std::optional<DarkPixels> drawn = worker.open_and_draw(in_dir("korean.pdf"), 2);
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_GT(drawn->latin, reference.latin / 2);
+    if (!c.used_before) {  // else the engine holds the face it read, or none: only the answer counts
+      EXPECT_GT(drawn->hangul, reference.hangul / 2);
+      EXPECT_LT(drawn->hangul, reference.hangul * 2);
+    }
+  }
+}
+
+// The font with its glyph table's offset moved to the end of the file. FreeType passes over
+// such a table and loads the face, which then has no outline to draw.
+std::string glyphs_past_the_end(std::string font) {
+  const size_t tables = (size_t(static_cast<unsigned char>(font[4])) << 8) | static_cast<unsigned char>(font[5]);
+  for (size_t entry = 12; entry < 12 + 16 * tables; entry += 16) {
+    if (font.compare(entry, 4, "glyf") != 0) continue;
+    const uint32_t offset = static_cast<uint32_t>(font.size());
+    for (size_t i = 0; i < 4; ++i) font[entry + 8 + i] = static_cast<char>(offset >> (24 - 8 * i));
+    return font;
+  }
+  ADD_FAILURE() << "no glyf table";
+  return font;
+}
+
+// A broken font file in place of the first match, after fontconfig has listed it whole. The
+// hook checks the face before the engine sees it and takes the next match; from a face the
+// engine cannot load, nothing of the text set in it is drawn.
+TEST_F(OwnFontConfig, ABrokenFontFileFallsThroughToTheNextMatch) {
+  struct Case {
+    const char* name;
+    std::string (*broken)(std::string font);
+  };
+  const Case cases[] = {
+      {"cut to 12 bytes", [](std::string font) { return font.substr(0, 12); }},
+      {"cut to 100 bytes", [](std::string font) { return font.substr(0, 100); }},
+      {"random bytes",
+       [](std::string font) {
+         std::mt19937 random(28);
+         for (char& byte : font) byte = static_cast<char>(random());
+         return font;
+       }},
+      {"a table's offset past the end", glyphs_past_the_end},
+      // The table directory holds; FreeType refuses a version it does not know, as the
+      // engine's own FreeType does.
+      {"an unknown sfnt version", [](std::string font) { return font.replace(0, 4, "xxxx"); }},
+  };
+  const std::string korean = unembedded_korean_pdf("Dotum", 4);
+  ASSERT_TRUE(docs::write_file(in_dir("korean.pdf"), korean));
+  const DarkPixels reference = reference_dark_pixels(in_dir("korean.pdf"));
+  std::unique_ptr<SystemFontHook> hook;
+  int cases_run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string copy = use_copy_of_nanum_gothic("broken-" + std::to_string(++cases_run));
+    ASSERT_TRUE(docs::write_file(copy, c.broken(docs::read_file(copy))));
+    hook = SystemFontHook::install();  // a finder of its own, on this case's configuration
+    const DarkPixels drawn = engine_dark_pixels(in_dir("korean.pdf"));
+    EXPECT_GT(drawn.hangul, reference.hangul / 2);
+    EXPECT_LT(drawn.hangul, reference.hangul * 2);
+    EXPECT_GT(drawn.latin, reference.latin / 2);
   }
 }
 
