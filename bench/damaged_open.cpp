@@ -1,0 +1,218 @@
+// Damaged files and a long repair. Not a test: run it by hand.
+//
+//   damaged_open FILE.pdf [ROUNDS=5] [PADDED_MB=200]
+//
+// 1. Writes damaged copies of FILE (a comment line after the header, startxref moved by 7
+//    bytes or set far past the end, LF turned into CR LF, 100 KB of zeros or 64 KiB of noise
+//    appended, the last 7 bytes cut) and times opening each: through the viewer's open (the
+//    data-availability gate) and through the engine alone (FPDF_LoadCustomDocument on the same
+//    file), with the bytes each read as a multiple of the file's size.
+// 2. Pads a copy of FILE with a sparse hole to PADDED_MB and, through the real worker thread,
+//    sends a newer open and then a close while the engine repairs it: prints how long each took
+//    to be answered, beside the time the repair takes when nothing stops it.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pdf/channel.h"
+#include "pdf/document.h"
+#include "pdf/engine.h"
+#include "pdf/engine_locate.h"
+#include "pdf/pdf_client.h"
+
+namespace fs = std::filesystem;
+using namespace pagix::pdf;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_all(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::pair<std::string, std::string>> damaged_copies(const std::string& d) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const size_t at = d.rfind("startxref");
+  if (at != std::string::npos) {
+    const size_t number = d.find_first_of("0123456789", at);
+    const size_t end = d.find_first_not_of("0123456789", number);
+    if (number != std::string::npos && end != std::string::npos) {
+      const uint64_t value = std::stoull(d.substr(number, end - number));
+      out.push_back({"startxref + 7", d.substr(0, number) + std::to_string(value + 7) + d.substr(end)});
+      out.push_back({"startxref 999999999999", d.substr(0, number) + "999999999999" + d.substr(end)});
+    }
+  }
+  const size_t line = d.find('\n') + 1;
+  out.push_back({"comment after the header", d.substr(0, line) + "%a comment line\n" + d.substr(line)});
+  std::string crlf;
+  for (char c : d) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  out.push_back({"LF turned into CR LF", crlf});
+  out.push_back({"100 KB of zeros appended", d + std::string(100 * 1024, '\0')});
+  std::string noise(64 * 1024, '\0');
+  std::mt19937 random(7);
+  for (char& c : noise) c = static_cast<char>(random());
+  out.push_back({"64 KiB of noise appended", d + noise});
+  out.push_back({"last 7 bytes cut", d.substr(0, d.size() - 7)});
+  return out;
+}
+
+// The engine alone: the same file through FPDF_LoadCustomDocument, every block counted.
+struct Plain {
+  using Load = pagix::pdfium::FPDF_DOCUMENT (*)(pagix::pdfium::FPDF_FILEACCESS*, const char*);
+  Load load = nullptr;
+  int fd = -1;
+  uint64_t read = 0;
+  static int block(void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
+    auto* self = static_cast<Plain*>(param);
+    self->read += size;
+    return ::pread(self->fd, buffer, size, static_cast<off_t>(position)) == static_cast<ssize_t>(size) ? 1 : 0;
+  }
+  // Milliseconds and the page count (0 when refused).
+  std::pair<double, int> open(const std::string& path) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    ::fstat(fd, &info);
+    pagix::pdfium::FPDF_FILEACCESS access{static_cast<unsigned long>(info.st_size), &Plain::block, this};
+    read = 0;
+    const auto start = Clock::now();
+    pagix::pdfium::FPDF_DOCUMENT doc = engine_call_raw(access);
+    int pages = 0;
+    if (doc != nullptr) {
+      pages = engine_call<&pagix::pdfium::Api::FPDF_GetPageCount>(doc);
+      engine_call<&pagix::pdfium::Api::FPDF_CloseDocument>(doc);
+    }
+    const double ms = ms_since(start);
+    ::close(fd);
+    return {ms, pages};
+  }
+  pagix::pdfium::FPDF_DOCUMENT engine_call_raw(pagix::pdfium::FPDF_FILEACCESS& access) {
+    std::lock_guard<std::mutex> guard(engine_mutex());
+    return load(&access, "");
+  }
+};
+
+// The viewer's open, its page count and the bytes it read (counted through /proc/self/io).
+uint64_t bytes_read_so_far() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+void time_damaged(const std::string& file, int rounds, const std::string& dir, Plain& plain) {
+  std::printf("%-28s %12s %8s %12s %8s\n", "damaged copy", "viewer ms", "read x", "engine ms", "read x");
+  for (const auto& [name, bytes] : damaged_copies(read_all(file))) {
+    const std::string path = dir + "/damaged.pdf";
+    write_all(path, bytes);
+    std::vector<double> ours, theirs;
+    int our_pages = 0, their_pages = 0;
+    double our_multiple = 0, their_multiple = 0;
+    for (int r = 0; r < rounds; ++r) {
+      const uint64_t before = bytes_read_so_far();
+      const auto start = Clock::now();
+      OpenOutcome outcome = open_document(path, std::nullopt);
+      ours.push_back(ms_since(start));
+      our_multiple = static_cast<double>(bytes_read_so_far() - before) / static_cast<double>(bytes.size());
+      auto* opened = std::get_if<OpenSucceeded>(&outcome);
+      our_pages = opened != nullptr ? opened->page_count : 0;
+      const auto [ms, pages] = plain.open(path);
+      theirs.push_back(ms);
+      their_pages = pages;
+      their_multiple = static_cast<double>(plain.read) / static_cast<double>(bytes.size());
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    std::printf("%-28s %9.1f %2d %8.1f %9.1f %2d %8.1f\n", name.c_str(), ours[ours.size() / 2], our_pages,
+                our_multiple, theirs[theirs.size() / 2], their_pages, their_multiple);
+  }
+  std::printf("(median of %d rounds; the number beside the time is the page count, 0 when refused)\n", rounds);
+}
+
+void time_stopped_repair(const std::string& file, uint64_t padded_mb, const std::string& dir) {
+  const std::string padded = dir + "/padded.pdf";
+  fs::copy_file(file, padded, fs::copy_options::overwrite_existing);
+  if (::truncate(padded.c_str(), static_cast<off_t>(padded_mb << 20)) != 0) return;
+  const auto start = Clock::now();
+  OpenOutcome whole = open_document(padded, std::nullopt);
+  const double repair = ms_since(start);
+  const auto* opened = std::get_if<OpenSucceeded>(&whole);
+  std::printf("\n%llu MB padded copy: the repair alone takes %.0f ms (%d pages)\n",
+              static_cast<unsigned long long>(padded_mb), repair, opened != nullptr ? opened->page_count : 0);
+  const struct {
+    const char* name;
+    PdfJob job;
+  } sends[] = {{"a newer open", job::Open{file, std::nullopt, 2}}, {"a close", job::CloseDocument{1}}};
+  for (const auto& send : sends) {
+    for (double delay_ms : {200.0, 2000.0}) {
+      EventChannel channel = make_event_channel();
+      PdfClient client = start_pdf_worker(std::move(channel.sender));
+      client.try_send(job::Open{padded, std::nullopt, 1});
+      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delay_ms));
+      const auto sent = Clock::now();
+      client.try_send(PdfJob(send.job));
+      channel.receiver.receive();  // the stopped open's answer
+      channel.receiver.receive();  // the answer to what was sent
+      std::printf("  %-13s sent %5.0f ms into the repair: answered after %6.1f ms\n", send.name, delay_ms,
+                  ms_since(sent));
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s FILE.pdf [ROUNDS=5] [PADDED_MB=200]\n", argv[0]);
+    return 2;
+  }
+  const std::string file = fs::absolute(argv[1]).string();
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  const uint64_t padded_mb = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 200;
+  const std::string library = PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib/libpdfium.so";
+  ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
+  if (const auto error = bind_engine_library(library)) {
+    std::fprintf(stderr, "cannot bind the engine: %s\n", error->c_str());
+    return 1;
+  }
+  // The engine's own loader, which the viewer no longer calls: the same library, already loaded.
+  Plain plain;
+  void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  plain.load = handle != nullptr ? reinterpret_cast<Plain::Load>(::dlsym(handle, "FPDF_LoadCustomDocument")) : nullptr;
+  if (plain.load == nullptr) {
+    std::fprintf(stderr, "FPDF_LoadCustomDocument not found\n");
+    return 1;
+  }
+  char pattern[] = "/tmp/pagix-damaged-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return 1;
+  const std::string dir = pattern;
+  time_damaged(file, rounds, dir, plain);
+  if (padded_mb > 0) time_stopped_repair(file, padded_mb, dir);
+  fs::remove_all(dir);
+  std::fflush(stdout);
+  ::_exit(0);  // the worker threads are detached
+}
