@@ -157,6 +157,9 @@ LoadedDocument load_document(DocumentFile& file, const char* password) {
   loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(file.avail(), file.access()));
   if (!loaded.avail) return loaded;
   loaded.document = DocumentHandle(engine_call<&pdfium::Api::FPDFAvail_GetDocument>(loaded.avail.get(), password));
+  if (loaded.document) {
+    loaded.linearized = engine_call<&pdfium::Api::FPDFAvail_IsLinearized>(loaded.avail.get()) == pdfium::PDF_LINEARIZED;
+  }
   return loaded;
 }
 
@@ -165,6 +168,18 @@ LoadedDocument load_document(DocumentFile& file, const char* password) {
 OpenDocument::OpenDocument(std::unique_ptr<DocumentFile> file, LoadedDocument loaded, bool reloadable)
     : file_(std::move(file)), loaded_(std::move(loaded)), reloadable_(reloadable) {
   start_form();
+}
+
+PageHandle OpenDocument::load_page(int index) const {
+  if (loaded_.linearized) {
+    // Only a linearized document needs the check, and its answer does not matter: every range
+    // is there unless the work was stopped, which the verdict tells. The check grants the
+    // whole file, after which the engine asks the gate nothing more about the document, so
+    // other documents go without it.
+    pdfium::FX_DOWNLOADHINTS hints{1, [](pdfium::FX_DOWNLOADHINTS*, size_t, size_t) {}};
+    engine_call<&pdfium::Api::FPDFAvail_IsPageAvail>(loaded_.avail.get(), index, &hints);
+  }
+  return PageHandle(engine_call<&pdfium::Api::FPDF_LoadPage>(document(), index));
 }
 
 bool OpenDocument::reload() {
@@ -270,7 +285,7 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
   float width = 0;
   float height = 0;
   {
-    PageHandle page(engine_call<&pdfium::Api::FPDF_LoadPage>(open->document(), 0));
+    PageHandle page = open->load_page(0);
     if (page) {  // else the size stays 0: refused below
       width = engine_call<&pdfium::Api::FPDF_GetPageWidthF>(page.get());
       height = engine_call<&pdfium::Api::FPDF_GetPageHeightF>(page.get());

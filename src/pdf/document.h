@@ -79,6 +79,9 @@ class DocumentFile {
 struct LoadedDocument {
   AvailHandle avail;        // released after the document
   DocumentHandle document;
+  // A linearized document finds a page other than the first only once the availability
+  // record has checked that page.
+  bool linearized = false;
 };
 
 // What one piece of work read leaves a load usable: all of it, or all but an object refused
@@ -96,6 +99,8 @@ class OpenDocument {
   pdfium::FPDF_DOCUMENT document() const { return loaded_.document.get(); }
   // Null when the document has no form.
   pdfium::FPDF_FORMHANDLE form() const { return form_.get(); }
+  // Loads page `index` (null when the engine cannot).
+  PageHandle load_page(int index) const;
 
   bool reloadable() const { return reloadable_; }
   // The file still is the one the document was loaded from.

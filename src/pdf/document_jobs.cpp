@@ -162,7 +162,7 @@ class EngineJobHandlers final : public JobHandlers {
       float height = 0;
       bool loaded = false;
       {
-        PageHandle page(engine_call<&pdfium::Api::FPDF_LoadPage>(document_->document(), static_cast<int>(index)));
+        PageHandle page = document_->load_page(static_cast<int>(index));
         if ((loaded = static_cast<bool>(page))) {
           width = engine_call<&pdfium::Api::FPDF_GetPageWidthF>(page.get());
           height = engine_call<&pdfium::Api::FPDF_GetPageHeightF>(page.get());

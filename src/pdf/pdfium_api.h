@@ -32,6 +32,14 @@ struct FX_FILEAVAIL {
   FPDF_BOOL (*IsDataAvail)(FX_FILEAVAIL* self, size_t offset, size_t size);
 };
 
+// Where the data-availability interface would ask a download to fetch (unused: every file here
+// is local).
+struct FX_DOWNLOADHINTS {
+  int version;
+  void (*AddSegment)(FX_DOWNLOADHINTS* self, size_t offset, size_t size);
+};
+inline constexpr int PDF_LINEARIZED = 1;
+
 // The form-fill information record. The worker fills in no callbacks; the engine reads
 // only the fields its version knows, so a zeroed record larger than any version is safe.
 struct FPDF_FORMFILLINFO {
@@ -107,6 +115,8 @@ inline constexpr unsigned long FPDF_MATCHWHOLEWORD = 0x02;
   X(FPDFAvail_Create, FPDF_AVAIL, (FX_FILEAVAIL * file_avail, FPDF_FILEACCESS * file))                       \
   X(FPDFAvail_Destroy, void, (FPDF_AVAIL avail))                                                             \
   X(FPDFAvail_GetDocument, FPDF_DOCUMENT, (FPDF_AVAIL avail, FPDF_BYTESTRING password))                      \
+  X(FPDFAvail_IsLinearized, int, (FPDF_AVAIL avail))                                                         \
+  X(FPDFAvail_IsPageAvail, int, (FPDF_AVAIL avail, int page_index, FX_DOWNLOADHINTS * hints))                \
   X(FPDF_GetLastError, unsigned long, ())                                                                    \
   X(FPDF_GetPageCount, int, (FPDF_DOCUMENT doc))                                                             \
   X(FPDF_CloseDocument, void, (FPDF_DOCUMENT doc))                                                           \

@@ -55,7 +55,7 @@ std::variant<RenderedPage, std::string> draw_page(const OpenDocument& document, 
   if (page_index < 0) return std::string(MSG_PAGE_OUT_OF_RANGE);
   const int count = engine_call<&pdfium::Api::FPDF_GetPageCount>(document.document());
   if (page_index >= count) return std::string(MSG_PAGE_UNREADABLE);
-  PageHandle page(engine_call<&pdfium::Api::FPDF_LoadPage>(document.document(), page_index));
+  PageHandle page = document.load_page(page_index);
   if (!page) return std::string(MSG_PAGE_UNREADABLE);
 
   const float w = engine_call<&pdfium::Api::FPDF_GetPageWidthF>(page.get());

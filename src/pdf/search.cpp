@@ -37,7 +37,7 @@ SearchFrame search_frame(float page_width, float page_height) {
 std::variant<std::vector<SearchHit>, std::string> search_page(const OpenDocument& document, uint32_t page_index,
                                                               const std::u16string& query, uint64_t budget) {
   // Declared in acquisition order, so they are released search, text layer, page.
-  PageHandle page(engine_call<&pdfium::Api::FPDF_LoadPage>(document.document(), static_cast<int>(page_index)));
+  PageHandle page = document.load_page(static_cast<int>(page_index));
   if (!page) return page_number(page_index) + "페이지 검색 실패: PDFium이 페이지를 불러오지 못했습니다";
   TextPageHandle text(engine_call<&pdfium::Api::FPDFText_LoadPage>(page.get()));
   if (!text) {

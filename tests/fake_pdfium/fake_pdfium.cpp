@@ -282,6 +282,16 @@ FAKE_EXPORT void FPDFAvail_Destroy(FPDF_AVAIL avail) {
   delete reinterpret_cast<FakeAvail*>(avail);
 }
 
+FAKE_EXPORT int FPDFAvail_IsLinearized(FPDF_AVAIL) {
+  enter("FPDFAvail_IsLinearized");
+  return 0;
+}
+
+FAKE_EXPORT int FPDFAvail_IsPageAvail(FPDF_AVAIL, int, FX_DOWNLOADHINTS*) {
+  enter("FPDFAvail_IsPageAvail");
+  return 1;
+}
+
 FAKE_EXPORT FPDF_DOCUMENT FPDFAvail_GetDocument(FPDF_AVAIL handle, FPDF_BYTESTRING password) {
   enter("FPDFAvail_GetDocument");
   const auto* avail = reinterpret_cast<const FakeAvail*>(handle);

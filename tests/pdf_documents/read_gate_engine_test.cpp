@@ -181,6 +181,8 @@ class ReadGateEngine : public ::testing::Test {
     const std::string command = "qpdf --encrypt SaSLprep owner-secret 256 -- '" + in_dir("sample.pdf") + "' '" +
                                 in_dir("prepared.pdf") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string linearize = "qpdf --linearize '" + in_dir("sample.pdf") + "' '" + in_dir("linearized.pdf") + "'";
+    ASSERT_EQ(std::system(linearize.c_str()), 0);
     const std::string sample = docs::read_file(in_dir("sample.pdf"));
     const size_t at = sample.rfind("startxref");
     ASSERT_NE(at, std::string::npos);
@@ -262,9 +264,11 @@ TEST_F(ReadGateEngine, WorkStoppedAtAnyQuestionAnswersWholeOrAsStopped) {
                      return last_answer(sink);
                    },
                    kDamaged});
-  for (Work work : works_on(in_dir("startxref-7.pdf"))) {
-    work.name = work.name == std::string("open") ? "open of a damaged copy" : work.name;
-    if (work.name == std::string("open of a damaged copy")) works.push_back(work);
+  for (const auto& [name, file] : {std::pair{"open of a damaged copy", "startxref-7.pdf"},
+                                    std::pair{"open of a linearized copy", "linearized.pdf"}}) {
+    Work open = works_on(in_dir(file)).front();
+    open.name = name;
+    works.push_back(open);
   }
   for (const Work& work : works) {
     SCOPED_TRACE(work.name);
@@ -334,6 +338,18 @@ TEST_F(ReadGateEngine, DamagedCopiesTheEngineRepairsOpen) {
     EXPECT_EQ(opened->page_count, docs::SAMPLE_PAGE_COUNT);
     EXPECT_FLOAT_EQ(opened->first_page_width, docs::SAMPLE_PAGE_SIZES[0].width());
   }
+}
+
+// A linearized document finds its pages through the availability record: every page loads.
+TEST_F(ReadGateEngine, EveryPageOfALinearizedDocumentLoads) {
+  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+  VectorSink sink;
+  handlers->run_job(job::Open{in_dir("linearized.pdf"), std::nullopt, 1}, sink);
+  ASSERT_EQ(last_answer(sink).rfind("opened 4", 0), 0u);
+  handlers->run_job(job::PageSizes{{3, 2, 1, 0}, 1, 1}, sink);
+  EXPECT_EQ(last_answer(sink), " 3:420x595 2:300x400 1:612x792 0:595x842");
+  handlers->run_job(job::RenderPage{1, 1, 3, 300, 0}, sink);
+  EXPECT_EQ(last_answer(sink).rfind("image 300x425", 0), 0u);
 }
 
 // A read that fails inside a stream fails that job with the reason, and the next job runs.
