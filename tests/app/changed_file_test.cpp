@@ -64,6 +64,15 @@ class ChangedFile : public ::testing::Test, protected FakedApp {
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
 
+  // A six-page document in `file` as it was before any change, and a worker that has seen none.
+  void start_afresh(const std::string& file) {
+    fake.reset();
+    fake.set_page_count(6);
+    write_bytes(file, '%', kLength, std::ios::trunc);
+    set_mtime(file, 1'500'000'000);
+    handlers = pdf::make_engine_job_handlers();
+  }
+
   // Runs every job the controller sent through the handlers and hands their answers back to
   // the controller, until nothing more moves.
   void settle() {
@@ -108,11 +117,7 @@ TEST_F(ChangedFile, FailuresAfterTheChangeAreToldOnceAndWhatWasShownStays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fake.reset();
-    fake.set_page_count(6);
-    write_bytes(file, '%', kLength, std::ios::trunc);
-    set_mtime(file, 1'500'000'000);
-    handlers = pdf::make_engine_job_handlers();
+    start_afresh(file);
     app.open_document(w, file, std::nullopt);
     settle();
     ASSERT_TRUE(w.has_document);
@@ -202,11 +207,7 @@ TEST_F(ChangedFile, ARelayoutKeepsThePagesLastPicture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fake.reset();
-    fake.set_page_count(6);
-    write_bytes(file, '%', kLength, std::ios::trunc);
-    set_mtime(file, 1'500'000'000);
-    handlers = pdf::make_engine_job_handlers();
+    start_afresh(file);
     app.viewport_resized(w, 720, 650);
     app.open_document(w, file, std::nullopt);
     last_shown.clear();

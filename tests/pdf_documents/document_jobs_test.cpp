@@ -85,13 +85,9 @@ class DocumentJobs : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     g_dir = pattern;
     ASSERT_TRUE(docs::write_sample_pdf(in_dir("sample.pdf")));
-    const std::string command = "qpdf --encrypt secret owner-secret 256 -- '" + in_dir("sample.pdf") + "' '" +
-                                in_dir("locked.pdf") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    // AES-256 with a password that is its own SASLprep form.
-    const std::string prepared = "qpdf --encrypt SaSLprep owner-secret 256 -- '" + in_dir("sample.pdf") + "' '" +
-                                 in_dir("prepared.pdf") + "'";
-    ASSERT_EQ(std::system(prepared.c_str()), 0);
+    ASSERT_TRUE(docs::write_encrypted_copy(in_dir("sample.pdf"), in_dir("locked.pdf"), "secret"));
+    // A password that is its own SASLprep form.
+    ASSERT_TRUE(docs::write_encrypted_copy(in_dir("sample.pdf"), in_dir("prepared.pdf"), "SaSLprep"));
   }
   static void TearDownTestSuite() { fs::remove_all(g_dir); }
 

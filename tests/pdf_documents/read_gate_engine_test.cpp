@@ -178,9 +178,7 @@ class ReadGateEngine : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     g_dir = pattern;
     ASSERT_TRUE(docs::write_sample_pdf(in_dir("sample.pdf")));
-    const std::string command = "qpdf --encrypt SaSLprep owner-secret 256 -- '" + in_dir("sample.pdf") + "' '" +
-                                in_dir("prepared.pdf") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(docs::write_encrypted_copy(in_dir("sample.pdf"), in_dir("prepared.pdf"), "SaSLprep"));
     const std::string linearize = "qpdf --linearize '" + in_dir("sample.pdf") + "' '" + in_dir("linearized.pdf") + "'";
     ASSERT_EQ(std::system(linearize.c_str()), 0);
     const std::string sample = docs::read_file(in_dir("sample.pdf"));

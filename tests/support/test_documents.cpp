@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -178,6 +179,12 @@ bool write_pdf_with_hole_image(const std::string& path, uint64_t rows) {
                   ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(out.size() + bytes)) ==
                       static_cast<ssize_t>(tail.size());
   return ::close(fd) == 0 && ok;
+}
+
+bool write_encrypted_copy(const std::string& source, const std::string& out, const std::string& password) {
+  const std::string command =
+      "qpdf --encrypt '" + password + "' owner-secret 256 -- '" + source + "' '" + out + "'";
+  return std::system(command.c_str()) == 0;
 }
 
 bool write_file(const std::string& path, const std::string& bytes) {

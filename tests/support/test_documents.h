@@ -39,6 +39,9 @@ bool write_pdf_after_gap(const std::string& path, const std::vector<std::string>
 // of text. The image comes last in the file, after the cross-reference table.
 bool write_pdf_with_hole_image(const std::string& path, uint64_t rows);
 
+// An AES-256 protected copy of `source` that opens with `password` (through qpdf).
+bool write_encrypted_copy(const std::string& source, const std::string& out, const std::string& password);
+
 bool write_file(const std::string& path, const std::string& bytes);
 // The whole file, or an empty string when it cannot be read.
 std::string read_file(const std::string& path);
