@@ -1,5 +1,6 @@
 // The engine job handlers against the real PDFium library, on documents made here.
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -197,6 +198,11 @@ TEST_F(DocumentJobs, FileChecks) {
   docs::write_file(path("garbage.pdf"), "this is not a PDF document at all\n");
   docs::write_file(path("truncated.pdf"), sample.substr(0, 120));
   docs::write_file(path("zero-pages.pdf"), docs::zero_page_pdf());
+  fs::create_symlink(path("loop-b.pdf"), path("loop-a.pdf"));
+  fs::create_symlink(path("loop-a.pdf"), path("loop-b.pdf"));
+  fs::create_directory(path("closed"));
+  docs::write_file(path("closed/inside.pdf"), sample);
+  fs::permissions(path("closed"), fs::perms::none);
 
   struct Case {
     std::string name;
@@ -219,10 +225,24 @@ TEST_F(DocumentJobs, FileChecks) {
       {"garbage.pdf", MSG_FORMAT_ERROR, ""},
       {"truncated.pdf", MSG_FORMAT_ERROR, ""},
       {"zero-pages.pdf", MSG_NO_PAGES, ""},
+      // Why a path cannot be resolved is told after the message.
+      {"loop-a.pdf", std::string(MSG_FILE_NOT_FOUND) + " 심볼릭 링크가 너무 여러 번 이어집니다.", ""},
+      {"closed/inside.pdf", std::string(MSG_FILE_NOT_FOUND) + " 파일에 접근할 권한이 없습니다.", ""},
+      {std::string(300, 'n') + ".pdf", std::string(MSG_FILE_NOT_FOUND) + " 파일 이름이나 경로가 너무 깁니다.", ""},
   };
+  // Permissions hold for root too once its file-system identity is another user's; the folders
+  // above the closed one let anyone through.
+  const bool root = ::geteuid() == 0;
+  const auto open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(g_dir, open_to_all);
+  fs::permissions(dir, open_to_all);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.name.substr(0, 80));
+    const bool as_other = root && c.name.rfind("closed/", 0) == 0;
+    if (as_other) ::setfsuid(65534);
     handlers->run_job(job::Open{path(c.name), std::nullopt, 9}, sink);
+    if (as_other) ::setfsuid(0);
     ASSERT_EQ(sink.events.size(), 1u);
     WorkerEvent e = sink.take().front();
     if (c.message.empty()) {
@@ -236,6 +256,7 @@ TEST_F(DocumentJobs, FileChecks) {
       EXPECT_EQ(failed->generation, 9u);
     }
   }
+  fs::permissions(path("closed"), fs::perms::owner_all);
 }
 
 // Block positions above 2^31 reach the engine whole: objects near the end of a sparse file just
