@@ -47,18 +47,6 @@ int64_t modified_ns(const struct stat& info) {
   return static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
 }
 
-// What the engine made of a file it could not read as it asked is not the document.
-std::optional<OpenRefused> unread_file(const ReadGate& gate) {
-  switch (gate.verdict()) {
-    case ReadVerdict::Whole:
-    case ReadVerdict::RangeTooLarge: return std::nullopt;
-    case ReadVerdict::ReadFailed: return OpenRefused{std::string(MSG_CANNOT_OPEN) + io_error_text(gate.read_error())};
-    case ReadVerdict::Stopped:
-    case ReadVerdict::FileShrank: break;
-  }
-  return OpenRefused{MSG_FORMAT_ERROR};
-}
-
 }  // namespace
 
 std::string default_document_title() { return "PDF 문서"; }
@@ -148,6 +136,15 @@ bool load_usable(ReadVerdict verdict) {
 }
 
 namespace {
+
+// What the engine made of a file it could not read as it asked is not the document.
+std::optional<OpenRefused> unread_file(const ReadGate& gate) {
+  if (load_usable(gate.verdict())) return std::nullopt;
+  if (gate.verdict() == ReadVerdict::ReadFailed) {
+    return OpenRefused{std::string(MSG_CANNOT_OPEN) + io_error_text(gate.read_error())};
+  }
+  return OpenRefused{MSG_FORMAT_ERROR};  // stopped, or the file ended early
+}
 
 // One load as a piece of work of its own. The availability record is kept with the document:
 // the engine reads through it for as long as the document is open.

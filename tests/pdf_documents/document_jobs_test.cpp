@@ -24,6 +24,7 @@
 #include "pdf/render.h"
 #include "pdf/search.h"
 #include "pdf/text_codec.h"
+#include "engine_test_main.h"
 #include "test_documents.h"
 
 namespace fs = std::filesystem;
@@ -976,12 +977,4 @@ TEST(SearchFrame, LongerSideIs8192) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);  // QPdfWriter needs the font database
-  ::testing::InitGoogleTest(&argc, argv);
-  if (const auto error = bind_engine_library(PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib/libpdfium.so")) {
-    std::fprintf(stderr, "cannot bind the engine: %s\n", error->c_str());
-    return 1;
-  }
-  return RUN_ALL_TESTS();
-}
+PAGIX_ENGINE_TEST_MAIN()

@@ -24,6 +24,7 @@
 #include "pdf/job_handlers.h"
 #include "pdf/pdf_client.h"
 #include "pdf/render.h"
+#include "engine_test_main.h"
 #include "test_documents.h"
 
 namespace fs = std::filesystem;
@@ -442,12 +443,4 @@ TEST_F(ReadGateEngine, AnObjectTooLargeForTheEngineFailsItsPageAlone) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);  // QPdfWriter needs the font database
-  ::testing::InitGoogleTest(&argc, argv);
-  if (const auto error = bind_engine_library(PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib/libpdfium.so")) {
-    std::fprintf(stderr, "cannot bind the engine: %s\n", error->c_str());
-    return 1;
-  }
-  return RUN_ALL_TESTS();
-}
+PAGIX_ENGINE_TEST_MAIN()
