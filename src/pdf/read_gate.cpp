@@ -7,11 +7,8 @@
 namespace pagix::pdf {
 namespace {
 
-// The engine's parser reads pieces of up to this size; anything larger is a stream's range.
-constexpr uint64_t PARSER_READ_MAX = 4096;
-// How many of the parser's latest reads stay granted once work is stopped: a stream of that
-// size or less is copied within a read or two of its check (measured on damaged files).
-constexpr size_t RECENT_READS_KEPT = 64;
+// The blocks by which granted runs are found again.
+constexpr unsigned BLOCK_SHIFT = 16;
 
 uint64_t saturating_product(uint64_t a, uint64_t b) {
   return a != 0 && b > std::numeric_limits<uint64_t>::max() / a ? std::numeric_limits<uint64_t>::max() : a * b;
@@ -42,18 +39,20 @@ void ReadGate::restart() {
   stopped_ = false;
   verdict_ = ReadVerdict::Whole;
   read_error_ = 0;
-  recent_.clear();
-  streams_.clear();
+  // Given back, not only emptied: a repair's bookkeeping can be large.
+  runs_ = {};
+  runs_by_block_ = {};
 }
 
 bool ReadGate::admit(uint64_t offset, uint64_t size) {
   if (offset > file_length_ || size > file_length_ - offset) return false;
   if (size > READ_RANGE_MAX) {
-    // Only this object is refused: the engine drops it and goes on with the rest.
+    // The engine takes the object as missing: a page goes on without it, a load or a repair
+    // that needs it fails.
     set_verdict(ReadVerdict::RangeTooLarge);
     return false;
   }
-  if (!stopped_ && (read_ > limit_ || (probe_ && probe_()))) {
+  if (!stopped_ && (read_ > limit_ || runs_.size() >= GRANTED_RUNS_MAX || (probe_ && probe_()))) {
     stopped_ = true;
     set_verdict(ReadVerdict::Stopped);
   }
@@ -77,22 +76,28 @@ void ReadGate::read_failed(int error) {
 void ReadGate::set_verdict(ReadVerdict verdict) { verdict_ = std::max(verdict_, verdict); }
 
 bool ReadGate::granted_before(uint64_t offset, uint64_t size) const {
-  const auto holds = [offset, size](const std::pair<uint64_t, uint64_t>& range) {
-    return range.first <= offset && offset - range.first <= range.second && size <= range.second - (offset - range.first);
-  };
-  if (std::any_of(recent_.begin(), recent_.end(), holds)) return true;
-  // Ranges that start after `offset` cannot hold it.
-  const auto end = streams_.upper_bound({offset, std::numeric_limits<uint64_t>::max()});
-  return std::any_of(streams_.begin(), end, holds);
+  const auto block = runs_by_block_.find(offset >> BLOCK_SHIFT);
+  if (block == runs_by_block_.end()) return false;
+  return std::any_of(block->second.begin(), block->second.end(), [&](uint32_t index) {
+    const Run& run = runs_[index];
+    return offset >= run.start && (offset - run.start) % run.size == 0 && (offset - run.start) / run.size < run.count &&
+           size <= run.size;
+  });
 }
 
 void ReadGate::remember(uint64_t offset, uint64_t size) {
-  if (size > PARSER_READ_MAX) {
-    streams_.emplace(offset, size);
-    return;
+  if (size == 0) return;
+  if (!runs_.empty()) {
+    Run& last = runs_.back();
+    if (last.size == size && offset - last.start == last.size * last.count) {
+      ++last.count;
+      std::vector<uint32_t>& block = runs_by_block_[offset >> BLOCK_SHIFT];
+      if (block.empty() || block.back() != runs_.size() - 1) block.push_back(static_cast<uint32_t>(runs_.size() - 1));
+      return;
+    }
   }
-  if (recent_.size() == RECENT_READS_KEPT) recent_.pop_front();
-  recent_.emplace_back(offset, size);
+  runs_.push_back(Run{offset, size, 1});
+  runs_by_block_[offset >> BLOCK_SHIFT].push_back(static_cast<uint32_t>(runs_.size() - 1));
 }
 
 }  // namespace pagix::pdf

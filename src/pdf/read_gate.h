@@ -2,18 +2,27 @@
 // Where engine work on a document is stopped. Every document is loaded through the engine's
 // data-availability interface, and the engine asks it whether a byte range "has arrived" before
 // it reads the range. Answering no stops the engine cleanly: its parser takes the range as not
-// there yet and gives up, as a viewer loading over a network relies on. Failing a read instead
-// ends the process (the engine aborts when the copy of a stream it has checked fails).
+// there yet and gives up. Failing a read instead ends the process (the engine aborts when the
+// copy of a stream it has checked fails).
 //
 // Each piece of engine work (one load, one job, one search step) is watched on its own. It is
 // stopped once a job waits that makes it moot (a newer open, a close, the end of the worker) or
-// once it has read its bound. From then on only ranges it has already been granted are granted
-// again: the engine checks a stream's range, then copies it, and must find it readable.
+// once it has read its bound. From then on every range it was granted stays granted, however
+// long ago and however much was read since, and so does any range that begins where a granted
+// one begins and ends within it; nothing else is. The engine checks a stream's range (its
+// length and a little more), reads on to the word `endstream` past any amount of white space
+// and comments, each refill a question of its own, and only then copies the stream from the
+// start of the range it checked: that copy is always granted. A repair that goes on scanning
+// the file asks for pieces at offsets it was not granted before, and ends at the first.
+//
+// Merging granted bytes into intervals would be simpler but does not stop a repair: the engine
+// scans a damaged file over and over, each pass inside what the first one read (measured on a
+// copy padded to 200 MB: answered 40-60 s after the stop, against milliseconds).
 
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <set>
+#include <unordered_map>
+#include <vector>
 #include <utility>
 
 #include "pdf/channel.h"
@@ -36,6 +45,11 @@ inline constexpr uint64_t READ_BOUND_MIN = uint64_t{1} << 30;
 // aborts when that fails, which it does for 2 GiB or more (measured: a stream of 2 GiB - 1 MiB
 // opens, one of 2 GiB aborts). No real page holds a stream of this size.
 inline constexpr uint64_t READ_RANGE_MAX = uint64_t{1} << 30;
+
+// How many runs of granted ranges one piece of work may gather before it is stopped as one past
+// its bound: about 32 MB of bookkeeping. The repair of the worst damaged sample gathers some
+// tens of thousands.
+inline constexpr size_t GRANTED_RUNS_MAX = size_t{1} << 20;
 
 // True while a job waits that makes the running engine work moot.
 using SupersedingJobProbe = std::function<bool()>;
@@ -85,11 +99,17 @@ class ReadGate {
   ReadVerdict verdict_ = ReadVerdict::Whole;
   int read_error_ = 0;
   SupersedingJobProbe probe_;
-  // The parser's own reads come in pieces of a few KiB, at an offset that moves on each time, and
-  // end gracefully when refused: only the latest few are kept. A stream's range is larger, and
-  // its copy may come later: every one is kept for the piece of work.
-  std::deque<std::pair<uint64_t, uint64_t>> recent_;
-  std::set<std::pair<uint64_t, uint64_t>> streams_;
+  // Every range granted in this piece of work. The parser reads on from where it was in pieces
+  // of one size, so consecutive grants are kept as one run: `count` ranges of `size` bytes, one
+  // after the other from `start`.
+  struct Run {
+    uint64_t start;
+    uint64_t size;
+    uint64_t count;
+  };
+  std::vector<Run> runs_;
+  // For each block of the file, the runs that grant a range starting in it.
+  std::unordered_map<uint64_t, std::vector<uint32_t>> runs_by_block_;
 };
 
 }  // namespace pagix::pdf

@@ -61,15 +61,21 @@ TEST(ReadGate, GrantsUntilStoppedThenOnlyWhatItGrantedBefore) {
   }
 }
 
-// The engine checks a stream's range, then copies it (or a part of it) and aborts if the copy
-// is refused: once stopped, every stream range granted in this piece of work stays granted, and
-// the parser's latest small reads too; new ranges are refused.
-TEST(ReadGate, AStoppedPieceOfWorkStillGetsTheRangesItWasGranted) {
+// The engine checks a stream's range, reads on to `endstream` through any number of refills,
+// then copies the stream from the start of the range it checked, and aborts if the copy is
+// refused: once stopped, every range granted in this piece of work stays granted, however much
+// was read since, and so does any range that starts where one of them starts and ends within
+// it. Ranges at other offsets are refused, so a repair that scans again stops.
+TEST(ReadGate, AStoppedPieceOfWorkStillGetsEveryRangeItWasGranted) {
   bool waiting = false;
   ReadGate gate(kFile, [&waiting] { return waiting; });
   ASSERT_TRUE(gate.admit(1000, 5 * kMiB));        // a stream, long ago
+  ASSERT_TRUE(gate.admit(8 * kMiB, 45 + 512));    // a small stream's check, long ago
   for (uint64_t i = 0; i < 1000; ++i) ASSERT_TRUE(gate.admit(10 * kMiB + i * 512, 512));
   ASSERT_TRUE(gate.admit(20 * kMiB, 3000));       // a small stream, just checked
+  ASSERT_TRUE(gate.admit(30 * kMiB, 4096));       // a scan of the file, twice over
+  ASSERT_TRUE(gate.admit(30 * kMiB + 4096, 4096));
+  ASSERT_TRUE(gate.admit(30 * kMiB + 100, 4096));
   waiting = true;
   struct Probe {
     const char* name;
@@ -79,18 +85,40 @@ TEST(ReadGate, AStoppedPieceOfWorkStillGetsTheRangesItWasGranted) {
   };
   const Probe probes[] = {
       {"the stream checked long ago", 1000, 5 * kMiB, true},
-      {"a part of it", 1000 + 4096, kMiB, true},
-      {"running past its end", 1000 + 4096, 5 * kMiB, false},
+      {"its copy, without the bytes checked beyond it", 1000, 5 * kMiB - 512, true},
+      {"running past its end", 1000, 5 * kMiB + 1, false},
+      {"the small stream's copy, a thousand refills after its check", 8 * kMiB, 45, true},
       {"the small stream just checked", 20 * kMiB, 3000, true},
-      {"a part of the small stream", 20 * kMiB + 100, 200, true},
       {"the parser's latest read", 10 * kMiB + 999 * 512, 512, true},
-      {"a parser read of long ago", 10 * kMiB, 512, false},
-      {"a range never asked for", 30 * kMiB, 512, false},
+      {"a parser read of long ago", 10 * kMiB, 512, true},
+      {"a parser read in between", 10 * kMiB + 500 * 512, 512, true},
+      {"the read after the last one", 10 * kMiB + 1000 * 512, 512, false},
+      {"a read between two granted starts", 10 * kMiB + 100, 256, false},
+      {"the scans, at either of their offsets", 30 * kMiB + 100, 4096, true},
+      {"a third scan at offsets of its own", 30 * kMiB + 200, 4096, false},
+      {"inside a stream, not at its start", 1000 + 4096, kMiB, false},
+      {"a range never asked for", 40 * kMiB, 512, false},
   };
   for (const Probe& p : probes) {
     SCOPED_TRACE(p.name);
     EXPECT_EQ(gate.admit(p.offset, p.size), p.granted);
   }
+  EXPECT_EQ(gate.verdict(), ReadVerdict::Stopped);
+  gate.restart();
+  waiting = false;
+  EXPECT_TRUE(gate.admit(40 * kMiB, 512));
+  waiting = true;
+  EXPECT_FALSE(gate.admit(10 * kMiB, 512)) << "what an earlier piece of work was granted";
+}
+
+// Bookkeeping has a bound too: a piece of work that gathers too many separate ranges is stopped
+// as one that read too much.
+TEST(ReadGate, TooManySeparateRangesStopThePieceOfWork) {
+  ReadGate gate(kFile);
+  for (size_t i = 0; i < GRANTED_RUNS_MAX; ++i) ASSERT_TRUE(gate.admit((i * 7) % kFile, 3));
+  EXPECT_EQ(gate.verdict(), ReadVerdict::Whole);
+  EXPECT_FALSE(gate.admit(kFile / 2 + 1, 3));
+  EXPECT_TRUE(gate.admit(0, 3));
   EXPECT_EQ(gate.verdict(), ReadVerdict::Stopped);
 }
 

@@ -119,6 +119,7 @@ struct Work {
   std::function<void(JobHandlers&, VectorSink&)> before;
   std::function<std::string(JobHandlers&, VectorSink&)> run;
   std::string stopped_answer;  // how the answer of stopped work ends (it may name the page it stopped at)
+  bool every_question = false;  // stop it at each of its questions, however many
 };
 
 std::string last_answer(VectorSink& sink) {
@@ -207,6 +208,26 @@ class ReadGateEngine : public ::testing::Test {
         {"cut.pdf", sample.substr(0, sample.size() - 7)},
     };
     for (const auto& [name, bytes] : damaged) ASSERT_TRUE(docs::write_file(in_dir(name), bytes));
+    // Valid files whose second page's short content stream is followed by a long run of white
+    // space or a long comment before `endstream`: the engine checks the stream's range, reads
+    // on through many refills to the word, then copies the range.
+    const std::string text = "BT /F1 24 Tf 72 700 Td (Second page) Tj ET";
+    const auto padded_stream = [&](const std::string& filler) {
+      return docs::build_pdf({
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >> "
+          "/Contents 4 0 R >>",
+          "<< /Length 44 >>\nstream\nBT /F1 24 Tf 72 700 Td (First page) Tj ET \nendstream",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >> "
+          "/Contents 6 0 R >>",
+          "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + filler + "\nendstream",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      });
+    };
+    ASSERT_TRUE(docs::write_file(in_dir("long-space.pdf"), padded_stream(std::string(34 * 1024, ' '))));
+    ASSERT_TRUE(docs::write_file(in_dir("long-comment.pdf"),
+                                 padded_stream("\n%" + std::string(34 * 1024, 'c') + "\n")));
   }
   static void TearDownTestSuite() { fs::remove_all(g_dir); }
 };
@@ -269,6 +290,18 @@ TEST_F(ReadGateEngine, WorkStoppedAtAnyQuestionAnswersWholeOrAsStopped) {
     open.name = name;
     works.push_back(open);
   }
+  // The second page's stream is copied a long way after its check: every question of its load.
+  for (const auto& [name, file] : {std::pair{"render after long white space", "long-space.pdf"},
+                                    std::pair{"render after a long comment", "long-comment.pdf"}}) {
+    Work render = works_on(in_dir(file))[1];
+    render.name = name;
+    render.run = [](JobHandlers& h, VectorSink& sink) {
+      h.run_job(job::RenderPage{1, 1, 1, 300, 0}, sink);
+      return last_answer(sink);
+    };
+    render.every_question = true;
+    works.push_back(render);
+  }
   for (const Work& work : works) {
     SCOPED_TRACE(work.name);
     long asked = 0;
@@ -277,7 +310,7 @@ TEST_F(ReadGateEngine, WorkStoppedAtAnyQuestionAnswersWholeOrAsStopped) {
     ASSERT_EQ(reference.rfind("failed", 0), std::string::npos) << reference;
     ASSERT_GT(asked, 0) << "the work reads nothing";
     // Every question on the small document, some fifty spread over a repair.
-    const long stride = asked > 200 ? asked / 50 : 1;
+    const long stride = asked > 200 && !work.every_question ? asked / 50 : 1;
     expect_every_arrival_answers(work, every(1, asked + 1, stride), reference);
   }
 }
@@ -375,11 +408,31 @@ TEST_F(ReadGateEngine, AFailedReadFailsItsJobAndTheNextJobRuns) {
 }
 
 // A newer open or a close sent while the engine repairs a large damaged file is answered once
-// the gate has stopped the repair, long before the repair would end (the benchmark in bench/
-// measures how long).
+// the gate has stopped the repair. The file's streams take their lengths from objects further on
+// and end without a line break before `endstream`; padded with a hole of zeros, the repair scans
+// the hole to its end once for each of them: sixty scans of 200 MB, about 40 s here when nothing
+// stops it (bench/ measures it). The job is sent a few scans in, where every range the repair
+// asks for was granted before in another scan: a gate that grants whatever lies inside what it
+// granted earlier answers only when the repair ends. Answered here in milliseconds.
 TEST_F(ReadGateEngine, ANewerOpenOrACloseStopsALongRepair) {
+  constexpr int kStreams = 60;
+  constexpr long kScanReads = (200 << 20) / 4096;  // the engine scans in pieces of 4 KiB
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+  };
+  std::string contents;
+  for (int i = 0; i < kStreams; ++i) contents += std::to_string(4 + i) + " 0 R ";
+  objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [" + contents + "] >>");
+  std::vector<std::string> lengths;
+  for (int i = 0; i < kStreams; ++i) {
+    const std::string draw = "0 0 1 rg " + std::to_string(10 * i) + " 10 5 5 re f";
+    objects.push_back("<< /Length " + std::to_string(4 + kStreams + i) + " 0 R >>\nstream\n" + draw + "endstream");
+    lengths.push_back(std::to_string(draw.size()));
+  }
+  objects.insert(objects.end(), lengths.begin(), lengths.end());
   const std::string big = in_dir("padded.pdf");
-  fs::copy_file(in_dir("sample.pdf"), big, fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(docs::write_file(big, docs::build_pdf(objects)));
   ASSERT_EQ(::truncate(big.c_str(), 200 << 20), 0);  // a sparse hole after the document
   ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
   struct Case {
@@ -398,19 +451,26 @@ TEST_F(ReadGateEngine, ANewerOpenOrACloseStopsALongRepair) {
     ASSERT_FALSE(client.start_error().has_value());
     const long reads_before = g_reads;
     ASSERT_TRUE(client.try_send(job::Open{big, std::nullopt, 1}).sent());
-    // The repair is under way once the engine has read the file's length several times over.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (g_reads - reads_before < 20000 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (g_reads - reads_before < 3 * kScanReads && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    ASSERT_GE(g_reads - reads_before, 3 * kScanReads) << "the repair never got under way";
     const auto sent = std::chrono::steady_clock::now();
+    const long reads_at_send = g_reads;
     ASSERT_TRUE(client.try_send(PdfJob(c.sent)).sent());
     std::optional<WorkerEvent> first = channel.receiver.receive();
     ASSERT_TRUE(first.has_value());
+    const auto answered = std::chrono::steady_clock::now();
     EXPECT_EQ(answer_text(*first), kDamaged);
+    // Whatever the machine's speed: the repair was stopped within a scan of the job's arrival.
+    EXPECT_LT(g_reads - reads_at_send, kScanReads);
     std::optional<WorkerEvent> second = channel.receiver.receive();
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(event_kind_name(*second), c.answer);
-    // The whole repair takes tens of seconds here.
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+    const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(answered - sent);
+    std::printf("%s: answered %lld ms after it was sent\n", c.name, static_cast<long long>(latency.count()));
+    EXPECT_LT(latency, std::chrono::seconds(5));
   }
 }
 
