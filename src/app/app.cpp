@@ -637,7 +637,7 @@ void App::on_event(WindowPort& w, pdf::event::RenderFailed& e) {
   // What was shown stays when the file changed under it: the page's last picture, scaled to
   // the new layout, stands in for the render that cannot be made.
   SharedPage kept;
-  if (e.message == pdf::MSG_FILE_CHANGED) {
+  if (e.cause == pdf::FailureCause::FileChanged) {
     kept = last_image_of(*page);
     if (kept) spread_images_[*page] = kept;
   }
@@ -650,14 +650,14 @@ void App::on_event(WindowPort& w, pdf::event::RenderFailed& e) {
     model.set_row(i, std::move(row));
   }
   update_busy_status(w);
-  show_failure(w, e.message,
+  show_failure(w, e.cause,
                std::to_string(static_cast<uint64_t>(*page) + 1) + "페이지를 렌더링하지 못했습니다: " + e.message);
 }
 
 void App::on_event(WindowPort& w, pdf::event::ThumbnailFailed& e) {
   const auto page = event_page(e.page);
   if (page && thumbnail_in_flight_ == *page) thumbnail_in_flight_.reset();
-  show_failure(w, e.message,
+  show_failure(w, e.cause,
                std::to_string(static_cast<int64_t>(e.page) + 1) + "페이지 미리보기를 만들지 못했습니다: " + e.message);
 }
 
@@ -665,7 +665,7 @@ void App::on_event(WindowPort& w, pdf::event::SearchFailed& e) {
   if (e.search_id != search_id_) return;
   search_done_ = true;
   w.set_search_status(MSG_SEARCH_STOPPED);
-  show_failure(w, e.message, e.message);
+  show_failure(w, e.cause, e.message);
 }
 
 void App::on_event(WindowPort& w, pdf::event::PageSizesFailed& e) {
@@ -675,19 +675,19 @@ void App::on_event(WindowPort& w, pdf::event::PageSizesFailed& e) {
   w.set_busy(false);
   // The line said "렌더링 중" while the sizes were awaited; nothing renders now.
   w.set_status_text(status_text(false));
-  show_failure(w, e.message, e.message);
+  show_failure(w, e.cause, e.message);
 }
 
 // The worker answers every job on a changed file with the same text; once in the banner is
 // enough, and a banner the user closed stays closed.
-void App::show_failure(WindowPort& w, const std::string& message, const std::string& own_text) {
-  if (message != pdf::MSG_FILE_CHANGED) {
+void App::show_failure(WindowPort& w, pdf::FailureCause cause, const std::string& own_text) {
+  if (cause != pdf::FailureCause::FileChanged) {
     w.set_error_text(own_text);
     return;
   }
   if (file_changed_) return;
   file_changed_ = true;
-  w.set_error_text(message);
+  w.set_error_text(pdf::MSG_FILE_CHANGED);
   w.set_status_text(status_text(false));
 }
 

@@ -257,7 +257,7 @@ class App {
   std::optional<uint32_t> answers_render_in_flight(uint64_t layout_serial, int32_t event_page_index) const;
   void dispatch(WindowPort& w);
   void drop_renders_after_lost_worker(WindowPort& w, const pdf::ClientSendResult& result);
-  void show_failure(WindowPort& w, const std::string& message, const std::string& own_text);
+  void show_failure(WindowPort& w, pdf::FailureCause cause, const std::string& own_text);
   SharedPage last_image_of(uint32_t page) const;
 
   void on_event(WindowPort& w, pdf::event::Opened& e);

@@ -140,10 +140,15 @@ namespace {
 // What the engine made of a file it could not read as it asked is not the document.
 std::optional<OpenRefused> unread_file(const ReadGate& gate) {
   if (load_usable(gate.verdict())) return std::nullopt;
-  if (gate.verdict() == ReadVerdict::ReadFailed) {
-    return OpenRefused{std::string(MSG_CANNOT_OPEN) + io_error_text(gate.read_error())};
-  }
-  return OpenRefused{MSG_FORMAT_ERROR};  // stopped, or the file ended early
+  return OpenRefused{open_refusal_text(*read_failure(gate.verdict(), gate.read_error()))};
+}
+
+// An open that fails where the gate refused an object for its size fails for that reason: the
+// engine itself only tells of a broken file, or of a security handler when the refusal comes
+// in its repair.
+std::optional<OpenRefused> refused_object(const ReadGate& gate) {
+  if (gate.verdict() != ReadVerdict::RangeTooLarge) return std::nullopt;
+  return OpenRefused{open_refusal_text(*read_failure(gate.verdict(), gate.read_error()))};
 }
 
 // One load as a piece of work of its own. The availability record is kept with the document:
@@ -179,19 +184,35 @@ PageHandle OpenDocument::load_page(int index) const {
   return PageHandle(engine_call<&pdfium::Api::FPDF_LoadPage>(document(), index));
 }
 
-bool OpenDocument::reload() {
-  if (!reloadable_ || !file_->unchanged()) return reloadable_ = false;
-  LoadedDocument fresh = load_document(*file_, "");
-  if (!fresh.document || !load_usable(file_->gate().verdict()) ||
-      engine_call<&pdfium::Api::FPDF_GetPageCount>(fresh.document.get()) !=
-          engine_call<&pdfium::Api::FPDF_GetPageCount>(document())) {
-    return reloadable_ = false;
+void OpenDocument::start_work() {
+  if (!load_usable(file_->gate().verdict())) stale_ = true;
+  file_->gate().restart();
+}
+
+std::optional<ReadFailure> OpenDocument::reload() {
+  if (!reloadable_) {
+    return ReadFailure{FailureCause::NotReloaded, "암호로 보호된 문서는 다시 불러올 수 없습니다. 파일을 다시 여세요"};
   }
-  form_.reset();  // the form environment goes before its document
+  if (!file_->unchanged()) {
+    reloadable_ = false;
+    return ReadFailure{FailureCause::FileChanged, MSG_FILE_CHANGED};
+  }
+  LoadedDocument fresh = load_document(*file_, "");
+  const ReadGate& gate = file_->gate();
+  if (!load_usable(gate.verdict())) return read_failure(gate.verdict(), gate.read_error());
+  if (!fresh.document || engine_call<&pdfium::Api::FPDF_GetPageCount>(fresh.document.get()) !=
+                             engine_call<&pdfium::Api::FPDF_GetPageCount>(document())) {
+    reloadable_ = false;
+    return ReadFailure{FailureCause::NotReloaded, "문서를 다시 불러오지 못했습니다"};
+  }
+  // The form environment goes before its document, the document before its availability record.
+  form_.reset();
   form_info_.reset();
+  loaded_.document.reset();
   loaded_ = std::move(fresh);
   start_form();
-  return true;
+  stale_ = false;
+  return std::nullopt;
 }
 
 void OpenDocument::start_form() {
@@ -262,6 +283,7 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
   }
   if (auto refused = unread_file(gate)) return std::move(*refused);
   if (!loaded.document) {
+    if (auto refused = refused_object(gate)) return std::move(*refused);
     if (error < 1 || error > 6) error = pdfium::FPDF_ERR_UNKNOWN;
     switch (error) {
       case pdfium::FPDF_ERR_PASSWORD: return OpenNeedsPassword{};
@@ -277,7 +299,7 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
   auto open = std::make_unique<OpenDocument>(std::move(file), std::move(loaded), reloadable);
   const int page_count = engine_call<&pdfium::Api::FPDF_GetPageCount>(open->document());
   if (auto refused = unread_file(gate)) return std::move(*refused);
-  if (page_count <= 0) return OpenRefused{MSG_NO_PAGES};
+  if (page_count <= 0) return refused_object(gate).value_or(OpenRefused{MSG_NO_PAGES});
 
   float width = 0;
   float height = 0;
@@ -289,7 +311,9 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
     }
   }
   if (auto refused = unread_file(gate)) return std::move(*refused);
-  if (!positive_finite(width) || !positive_finite(height)) return OpenRefused{MSG_FIRST_PAGE_SIZE};
+  if (!positive_finite(width) || !positive_finite(height)) {
+    return refused_object(gate).value_or(OpenRefused{MSG_FIRST_PAGE_SIZE});
+  }
 
   return OpenSucceeded{std::move(open), document_title(path), page_count, width, height};
 }

@@ -18,8 +18,6 @@ inline constexpr const char* MSG_FILE_NOT_FOUND = "파일을 찾거나 읽을 �
 inline constexpr const char* MSG_FILE_INFO = "파일 정보를 읽을 수 없습니다.";
 inline constexpr const char* MSG_NOT_REGULAR_FILE = "비어 있거나 일반 파일이 아닌 문서입니다.";
 inline constexpr const char* MSG_PDF_ONLY = "현재 버전에서는 PDF 파일만 열 수 있습니다.";
-inline constexpr const char* MSG_CANNOT_OPEN = "PDF를 열 수 없습니다: ";
-inline constexpr const char* MSG_FORMAT_ERROR = "손상되었거나 지원하지 않는 PDF 형식입니다.";
 inline constexpr const char* MSG_SECURITY_ERROR = "PDF 보안 설정 때문에 문서를 열 수 없습니다.";
 inline constexpr const char* MSG_NO_PAGES = "페이지가 없는 PDF입니다.";
 inline constexpr const char* MSG_FIRST_PAGE_SIZE = "PDF의 첫 페이지 크기를 읽을 수 없습니다.";
@@ -105,16 +103,21 @@ class OpenDocument {
   bool reloadable() const { return reloadable_; }
   // The file still is the one the document was loaded from.
   bool file_unchanged() const { return file_->unchanged(); }
-  // Gives the next piece of engine work (one job) its own watch on what it reads.
-  void start_work() { file_->gate().restart(); }
+  // Gives the next piece of engine work (one job) its own watch on what it reads. Work before it
+  // that could not read the file whole (a failed or short read, a stop) leaves the document
+  // stale: the engine keeps the objects it parsed from the zeros that stood in, or from a read
+  // cut short, and would show them as the page.
+  void start_work();
+  bool stale() const { return stale_; }
   // What the engine read for the piece of work so far.
   ReadVerdict work_verdict() const { return file_->gate().verdict(); }
   int work_read_error() const { return file_->gate().read_error(); }
   // Loads the document again from the same descriptor and puts it in place of the current one,
-  // which lets go of everything the engine has parsed so far. Refused, keeping the current
-  // document, when it was not reloadable, the file changed, or the fresh load fails, is stopped
-  // or differs in page count; after a refusal it is no longer reloadable.
-  bool reload();
+  // which lets go of everything the engine has parsed so far. Returns what kept it from doing
+  // so, the current document staying in place: it needed a password, the file changed, the
+  // fresh load could not read the file whole (worth another try later), or it failed or
+  // differs in page count (after which the document is no longer reloadable).
+  std::optional<ReadFailure> reload();
 
  private:
   void start_form();
@@ -126,6 +129,7 @@ class OpenDocument {
   std::unique_ptr<pdfium::FPDF_FORMFILLINFO> form_info_;
   FormHandle form_;
   bool reloadable_ = false;
+  bool stale_ = false;
 };
 
 struct OpenSucceeded {

@@ -5,10 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "pdf/document.h"
 #include "pdf/engine_memory.h"
-#include "pdf/io_error_text.h"
 #include "pdf/job_handlers.h"
 #include "pdf/render.h"
 #include "pdf/search.h"
@@ -24,16 +25,17 @@ inline constexpr const char* MSG_PAGE_SIZES_RANGE = "페이지 번호가 문서 
 
 bool positive_finite(float value) { return std::isfinite(value) && value > 0.0f; }
 
-// Why a page job's reading left its result untrustworthy; nothing when it read all it asked for.
-std::optional<std::string> unread_reason(const OpenDocument& document) {
-  switch (document.work_verdict()) {
-    case ReadVerdict::Whole: return std::nullopt;
-    case ReadVerdict::Stopped: return std::string("페이지를 읽는 작업이 중단되었습니다");
-    case ReadVerdict::RangeTooLarge: return std::string("페이지에 너무 큰 개체가 있습니다");
-    case ReadVerdict::ReadFailed: return io_error_text(document.work_read_error());
-    case ReadVerdict::FileShrank: return std::string("파일이 예상보다 짧습니다");
-  }
-  return std::nullopt;
+// A job's failure: its cause, and the text the user reads.
+struct JobFailure {
+  FailureCause cause;
+  std::string text;
+};
+
+// The text of a failure for a job whose own texts begin with `prefix`: a changed file is told
+// in its own words, whatever the job.
+JobFailure job_failure(ReadFailure failure, std::string_view prefix) {
+  if (failure.cause == FailureCause::FileChanged) return {failure.cause, MSG_FILE_CHANGED};
+  return {failure.cause, std::string(prefix) + failure.reason};
 }
 
 // Overwrites a secret before its memory is given back.
@@ -82,14 +84,25 @@ class EngineJobHandlers final : public JobHandlers {
     }
     const uint32_t page = search.next_page;
     const uint64_t budget = std::min(SEARCH_PAGE_HITS_MAX, SEARCH_HITS_MAX - search.hits_so_far);
+    const std::string prefix = std::to_string(static_cast<uint64_t>(page) + 1) + "페이지 검색 실패: ";
     memory_.job_done();
     document_->start_work();
-    auto result = search_page(*document_, page, search.query, budget);
-    if (auto reason = unread_reason(*document_)) {
-      result = std::to_string(static_cast<uint64_t>(page) + 1) + "페이지 검색 실패: " + *reason;
+    std::variant<std::vector<SearchHit>, std::string> result = std::string();
+    std::optional<JobFailure> failure = ready_document(prefix);
+    if (!failure) {
+      result = search_page(*document_, page, search.query, budget);
+      failure = work_failure(prefix);
+      if (failure && failure->cause == FailureCause::ObjectTooLarge) {
+        // The page's text was read without the refused object; later pages may hold hits.
+        failure.reset();
+        if (std::holds_alternative<std::string>(result)) result = std::vector<SearchHit>{};
+      }
     }
-    if (auto* message = std::get_if<std::string>(&result)) {
-      events.send(event::SearchFailed{failure_text(std::move(*message)), search.generation, search.search_id});
+    if (!failure) {
+      if (auto* message = std::get_if<std::string>(&result)) failure = JobFailure{FailureCause::Engine, std::move(*message)};
+    }
+    if (failure) {
+      events.send(event::SearchFailed{std::move(failure->text), search.generation, search.search_id, failure->cause});
       search_.reset();
       return true;
     }
@@ -144,15 +157,21 @@ class EngineJobHandlers final : public JobHandlers {
 
   bool handle(job::PageSizes& job, EventSink& events) {
     if (job.generation != generation_) return true;
-    const auto fail = [&](std::string message) {
-      return events.send(event::PageSizesFailed{failure_text(std::move(message)), generation_, job.request_id});
+    const auto fail = [&](JobFailure failure) {
+      return events.send(
+          event::PageSizesFailed{std::move(failure.text), generation_, job.request_id, failure.cause});
     };
-    if (!document_) return fail(MSG_NO_DOCUMENT);
-    if (job.pages.empty() || job.pages.size() > 4) return fail(MSG_PAGE_SIZES_COUNT);
+    const auto engine_fail = [&](std::string message) {
+      if (!document_->file_unchanged()) return fail({FailureCause::FileChanged, MSG_FILE_CHANGED});
+      return fail({FailureCause::Engine, std::move(message)});
+    };
+    if (!document_) return fail({FailureCause::Engine, MSG_NO_DOCUMENT});
+    if (job.pages.empty() || job.pages.size() > 4) return fail({FailureCause::Engine, MSG_PAGE_SIZES_COUNT});
+    if (auto failure = ready_document("페이지 크기를 읽을 수 없습니다: ")) return fail(std::move(*failure));
     int count = engine_call<&pdfium::Api::FPDF_GetPageCount>(document_->document());
     if (count < 0) count = 0;
     for (uint32_t page : job.pages) {
-      if (page >= static_cast<uint32_t>(count)) return fail(MSG_PAGE_SIZES_RANGE);
+      if (page >= static_cast<uint32_t>(count)) return engine_fail(MSG_PAGE_SIZES_RANGE);
     }
     std::vector<PageSize> sizes;
     sizes.reserve(4);
@@ -168,24 +187,29 @@ class EngineJobHandlers final : public JobHandlers {
           height = engine_call<&pdfium::Api::FPDF_GetPageHeightF>(page.get());
         }
       }
-      if (auto reason = unread_reason(*document_)) return fail(number + "페이지 크기를 읽을 수 없습니다: " + *reason);
-      if (!loaded) return fail(number + "페이지 크기를 읽을 수 없습니다: PDFium이 페이지를 불러오지 못했습니다");
-      if (!positive_finite(width) || !positive_finite(height)) return fail(number + "페이지 크기가 올바르지 않습니다.");
+      if (document_->work_verdict() != ReadVerdict::Whole) {
+        return fail(*work_failure(number + "페이지 크기를 읽을 수 없습니다: "));
+      }
+      if (!loaded) return engine_fail(number + "페이지 크기를 읽을 수 없습니다: PDFium이 페이지를 불러오지 못했습니다");
+      if (!positive_finite(width) || !positive_finite(height)) return engine_fail(number + "페이지 크기가 올바르지 않습니다.");
       sizes.push_back(PageSize{index, width, height});
     }
+    if (auto failure = work_failure("")) return fail(std::move(*failure));
     return events.send(event::PageSizes{std::move(sizes), generation_, job.request_id});
   }
 
   bool handle(job::RenderPage& job, EventSink& events) {
     if (job.generation != generation_ || !document_) return true;
+    const auto fail = [&](JobFailure failure) {
+      events.send(event::RenderFailed{std::move(failure.text), generation_, job.layout_serial, job.page, failure.cause});
+      return true;
+    };
+    if (auto failure = ready_document(MSG_RENDER_FAILED)) return fail(std::move(*failure));
     timeline::mark("render start");
     auto result = render_page(*document_, job.page, job.width, job.rotation, true);
     timeline::mark("render done");
-    if (auto reason = unread_reason(*document_)) result = std::string(MSG_RENDER_FAILED) + *reason;
-    if (auto* message = std::get_if<std::string>(&result)) {
-      events.send(event::RenderFailed{failure_text(std::move(*message)), generation_, job.layout_serial, job.page});
-      return true;
-    }
+    if (auto failure = work_failure(MSG_RENDER_FAILED)) return fail(std::move(*failure));
+    if (auto* message = std::get_if<std::string>(&result)) return fail({FailureCause::Engine, std::move(*message)});
     auto& image = std::get<RenderedPage>(result);
     return events.send(event::PageImage{generation_, job.layout_serial, job.page, image.width, image.height,
                                         std::move(image.pixels), std::move(image.chars)});
@@ -193,12 +217,14 @@ class EngineJobHandlers final : public JobHandlers {
 
   bool handle(job::Thumbnail& job, EventSink& events) {
     if (job.generation != generation_ || !document_) return true;
-    auto result = render_page(*document_, job.page, thumbnail_width(job.size), 0, false);
-    if (auto reason = unread_reason(*document_)) result = std::string(MSG_RENDER_FAILED) + *reason;
-    if (auto* message = std::get_if<std::string>(&result)) {
-      events.send(event::ThumbnailFailed{failure_text(std::move(*message)), generation_, job.page});
+    const auto fail = [&](JobFailure failure) {
+      events.send(event::ThumbnailFailed{std::move(failure.text), generation_, job.page, failure.cause});
       return true;
-    }
+    };
+    if (auto failure = ready_document(MSG_RENDER_FAILED)) return fail(std::move(*failure));
+    auto result = render_page(*document_, job.page, thumbnail_width(job.size), 0, false);
+    if (auto failure = work_failure(MSG_RENDER_FAILED)) return fail(std::move(*failure));
+    if (auto* message = std::get_if<std::string>(&result)) return fail({FailureCause::Engine, std::move(*message)});
     auto& image = std::get<RenderedPage>(result);
     return events.send(event::Thumbnail{generation_, job.page, image.width, image.height, std::move(image.pixels)});
   }
@@ -222,11 +248,25 @@ class EngineJobHandlers final : public JobHandlers {
 
   bool handle(job::Shutdown&, EventSink&) { return true; }
 
-  // A job on a file that changed since the open fails for that reason, whatever the engine
-  // said: reading a different file at the old offsets, it can only tell of broken pages.
-  std::string failure_text(std::string own) const {
-    if (document_ && !document_->file_unchanged()) return MSG_FILE_CHANGED;
-    return own;
+  // Every job on the open document ends here, whether the engine failed or not: one look at the
+  // file first, since an engine reading a different file at the old offsets can even "succeed"
+  // with a blank page; then what the job's reading left to tell.
+  std::optional<JobFailure> work_failure(std::string_view prefix) const {
+    if (!document_->file_unchanged()) return JobFailure{FailureCause::FileChanged, MSG_FILE_CHANGED};
+    if (auto failure = read_failure(document_->work_verdict(), document_->work_read_error())) {
+      return job_failure(std::move(*failure), prefix);
+    }
+    return std::nullopt;
+  }
+
+  // A stale document is loaded afresh before its next job; when that cannot be done, the job
+  // fails with the reason, and the next one tries again.
+  std::optional<JobFailure> ready_document(std::string_view prefix) {
+    if (!document_->stale()) return std::nullopt;
+    if (auto failure = document_->reload()) return job_failure(std::move(*failure), prefix);
+    memory_.reloaded(heap_gauge_());
+    document_->start_work();
+    return std::nullopt;
   }
 
   bool reloadable() const { return document_ != nullptr && document_->reloadable(); }

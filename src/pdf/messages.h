@@ -87,6 +87,18 @@ struct Shutdown {};
 using PdfJob = std::variant<job::Open, job::PageSizes, job::RenderPage, job::Thumbnail, job::Search,
                             job::CloseDocument, job::Shutdown>;
 
+// Why a job on the open document failed, carried beside the text that tells it: the controller
+// acts on the cause, the user reads the text.
+enum class FailureCause : uint8_t {
+  Engine,          // the engine could not do what was asked; the text says what
+  ObjectTooLarge,  // an object too large to read was refused
+  Stopped,         // the work was stopped: made moot, or past its bound
+  FileShrank,      // the file ended before its length
+  ReadFailed,      // the file gave an input/output error
+  NotReloaded,     // after work that could not read the file whole, the document could not be loaded afresh
+  FileChanged,     // the file is no longer the one that was opened
+};
+
 namespace event {
 struct Opened {
   std::string title;
@@ -130,21 +142,25 @@ struct RenderFailed {
   uint64_t generation = 0;
   uint64_t layout_serial = 0;
   int32_t page = 0;
+  FailureCause cause = FailureCause::Engine;
 };
 struct ThumbnailFailed {
   std::string message;
   uint64_t generation = 0;
   int32_t page = 0;
+  FailureCause cause = FailureCause::Engine;
 };
 struct SearchFailed {
   std::string message;
   uint64_t generation = 0;
   uint64_t search_id = 0;
+  FailureCause cause = FailureCause::Engine;
 };
 struct PageSizesFailed {
   std::string message;
   uint64_t generation = 0;
   uint64_t request_id = 0;
+  FailureCause cause = FailureCause::Engine;
 };
 struct OpenFailed {
   std::string message;
@@ -161,7 +177,8 @@ using WorkerEvent =
                  event::PageSizesFailed, event::OpenFailed, event::DocumentClosed>;
 
 // The failure text of any job on a document whose file has changed since it was opened, in
-// place of the job's own: the controller tells it once and stops calling the view healthy.
+// place of the job's own (FailureCause::FileChanged): the controller tells it once and stops
+// calling the view healthy.
 inline constexpr const char* MSG_FILE_CHANGED = "문서 파일이 열린 뒤에 바뀌었습니다. 파일을 다시 여세요.";
 
 // Generation a job concerns; Shutdown has none.

@@ -4,6 +4,8 @@
 #include <limits>
 #include <variant>
 
+#include "pdf/io_error_text.h"
+
 namespace pagix::pdf {
 namespace {
 
@@ -15,6 +17,22 @@ uint64_t saturating_product(uint64_t a, uint64_t b) {
 }
 
 }  // namespace
+
+std::optional<ReadFailure> read_failure(ReadVerdict verdict, int read_error) {
+  switch (verdict) {
+    case ReadVerdict::Whole: return std::nullopt;
+    case ReadVerdict::RangeTooLarge: return ReadFailure{FailureCause::ObjectTooLarge, "1 GiB가 넘는 개체가 있어 읽을 수 없습니다"};
+    case ReadVerdict::Stopped: return ReadFailure{FailureCause::Stopped, "페이지를 읽는 작업이 중단되었습니다"};
+    case ReadVerdict::FileShrank: return ReadFailure{FailureCause::FileShrank, "파일이 예상보다 짧습니다"};
+    case ReadVerdict::ReadFailed: return ReadFailure{FailureCause::ReadFailed, io_error_text(read_error)};
+  }
+  return std::nullopt;
+}
+
+std::string open_refusal_text(const ReadFailure& failure) {
+  if (failure.cause == FailureCause::Stopped) return MSG_FORMAT_ERROR;
+  return MSG_CANNOT_OPEN + failure.reason;
+}
 
 bool supersedes_running_work(const PdfJob& job) {
   return std::holds_alternative<job::Open>(job) || std::holds_alternative<job::CloseDocument>(job) ||

@@ -21,6 +21,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 #include <utility>
@@ -69,6 +71,22 @@ enum class ReadVerdict {
   FileShrank,     // the file ended early; zeros stood in for the rest
   ReadFailed,     // the file gave an error; zeros stood in for what could not be read
 };
+
+inline constexpr const char* MSG_CANNOT_OPEN = "PDF를 열 수 없습니다: ";
+inline constexpr const char* MSG_FORMAT_ERROR = "손상되었거나 지원하지 않는 PDF 형식입니다.";
+
+// What a piece of work's reading leaves to tell, worded once for every kind of work.
+struct ReadFailure {
+  FailureCause cause;
+  std::string reason;  // for the "{}" of a job's failure text
+};
+
+// Nothing when the work read all it asked for.
+std::optional<ReadFailure> read_failure(ReadVerdict verdict, int read_error);
+
+// The refusal of an open whose reading went wrong: a stopped open reads as a damaged file (the
+// engine read on without end, or nobody waits for the answer), any other as "cannot open".
+std::string open_refusal_text(const ReadFailure& failure);
 
 class ReadGate {
  public:

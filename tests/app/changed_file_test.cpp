@@ -205,8 +205,12 @@ TEST_F(ChangedFile, ARelayoutKeepsThePagesLastPicture) {
        },
        2},
   };
+  // The engine reading the changed file at the old offsets may fail, or "succeed" with a page
+  // that is not the document's: the answer is the change either way.
+  for (const bool engine_fails : {true, false})
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(engine_fails ? "the engine fails" : "the engine draws something");
     start_afresh(file);
     app.viewport_resized(w, 720, 650);
     app.open_document(w, file, std::nullopt);
@@ -217,7 +221,7 @@ TEST_F(ChangedFile, ARelayoutKeepsThePagesLastPicture) {
     ASSERT_TRUE(last);
 
     write_bytes(file, 'a', 100, std::ios::app);
-    fake.set_pages_unreadable(1);
+    if (engine_fails) fake.set_pages_unreadable(1);
     c.after();
 
     EXPECT_EQ(w.error_text, kChanged);

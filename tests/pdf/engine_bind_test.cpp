@@ -365,11 +365,17 @@ TEST(EngineBind, GrownDocumentIsLoadedAfreshOnlyWithoutPasswordAndUnchanged) {
     }
     EXPECT_EQ(fake.calls("FPDFAvail_GetDocument"), c.loads);
     EXPECT_EQ(fake.calls("FPDF_CloseDocument"), c.loads - 1);  // the grown document went, the fresh one stays
-    // The document in place still renders.
+    // The document in place still renders, unless its file changed: then every job says so.
     sink.events.clear();
     ASSERT_TRUE(handlers->run_job(job::RenderPage{1, 2, 0, 64, 0}, sink));
     ASSERT_EQ(sink.events.size(), 1u);
-    EXPECT_TRUE(std::holds_alternative<event::PageImage>(sink.events.front())) << describe_event(sink.events.front());
+    if (c.touch_file) {
+      const auto* failed = std::get_if<event::RenderFailed>(&sink.events.front());
+      ASSERT_NE(failed, nullptr) << describe_event(sink.events.front());
+      EXPECT_EQ(failed->cause, FailureCause::FileChanged);
+    } else {
+      EXPECT_TRUE(std::holds_alternative<event::PageImage>(sink.events.front())) << describe_event(sink.events.front());
+    }
   }
 }
 

@@ -897,7 +897,7 @@ TEST_F(DocumentJobs, FreshLoadOfTheSameFileDrawsTheSamePages) {
   const RenderedPage before = draw();
   EXPECT_TRUE(document.reloadable());
   const pagix::pdfium::FPDF_DOCUMENT grown = document.document();
-  ASSERT_TRUE(document.reload());
+  ASSERT_FALSE(document.reload().has_value());
   EXPECT_NE(document.document(), grown);
   const RenderedPage after = draw();
   EXPECT_TRUE(after.pixels == before.pixels);
@@ -905,7 +905,7 @@ TEST_F(DocumentJobs, FreshLoadOfTheSameFileDrawsTheSamePages) {
 
   // Bytes added to the file: no fresh load; the document in place goes on drawing.
   docs::write_file(copy, docs::read_file(copy) + "\n%%EOF\n");
-  EXPECT_FALSE(document.reload());
+  EXPECT_EQ(document.reload().value().cause, FailureCause::FileChanged);
   EXPECT_FALSE(document.reloadable());
   EXPECT_TRUE(draw().pixels == before.pixels);
 
@@ -913,7 +913,7 @@ TEST_F(DocumentJobs, FreshLoadOfTheSameFileDrawsTheSamePages) {
   OpenOutcome locked = open_document(in_dir("locked.pdf"), std::string("secret"));
   ASSERT_TRUE(std::holds_alternative<OpenSucceeded>(locked));
   EXPECT_FALSE(std::get<OpenSucceeded>(locked).document->reloadable());
-  EXPECT_FALSE(std::get<OpenSucceeded>(locked).document->reload());
+  EXPECT_EQ(std::get<OpenSucceeded>(locked).document->reload().value().cause, FailureCause::NotReloaded);
 }
 
 uint64_t g_heap = 0;

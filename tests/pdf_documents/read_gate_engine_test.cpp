@@ -1,6 +1,8 @@
 // Engine work stopped at any point, damaged files the engine repairs, reads that fail and
 // objects too large for the engine, all with the real library: where the fake engine stops
 // gracefully, the real one aborts the process.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,11 +38,19 @@ namespace docs = pagix::testdocs;
 namespace {
 std::atomic<bool> g_reads_fail{false};
 std::atomic<long> g_reads{0};
+
+// One read to fail once: the one of exactly these bytes.
+std::atomic<off_t> g_fail_once_at{-1};
+std::atomic<size_t> g_fail_once_count{0};
+std::atomic<int> g_failed_once{0};
 }  // namespace
 
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   ++g_reads;
-  if (g_reads_fail.load()) {
+  off_t once = offset;
+  const bool this_once = count == g_fail_once_count.load() && g_fail_once_at.compare_exchange_strong(once, -1);
+  if (g_reads_fail.load() || this_once) {
+    g_failed_once += this_once;
     errno = EIO;
     return -1;
   }
@@ -325,7 +335,7 @@ TEST_F(ReadGateEngine, FreshLoadStoppedAtAnyQuestionKeepsTheDocumentInPlace) {
       auto* opened = std::get_if<OpenSucceeded>(&outcome);
       if (opened == nullptr) return std::string("open failed");
       g_arrival = Arrival{arrival_at, 0, true};
-      const bool reloaded = opened->document->reload();
+      const bool reloaded = !opened->document->reload().has_value();
       g_arrival.watching = false;
       if (asked != nullptr) *asked = g_arrival.asked;
       auto drawn = render_page(*opened->document, 0, 300, 0, false);
@@ -401,10 +411,96 @@ TEST_F(ReadGateEngine, AFailedReadFailsItsJobAndTheNextJobRuns) {
   ASSERT_EQ(run(job::Open{in_dir("sample.pdf"), std::nullopt, 2}).rfind("opened 4", 0), 0u);
   g_reads_fail = true;
   EXPECT_EQ(run(job::RenderPage{2, 1, 0, 300, 0}), "failed: " + std::string(MSG_RENDER_FAILED) + io_error);
-  EXPECT_EQ(run(job::PageSizes{{3}, 2, 1}), "failed: 4페이지 크기를 읽을 수 없습니다: " + io_error);
+  // The document is loaded afresh before the next job, which fails while the reads still do.
+  EXPECT_EQ(run(job::PageSizes{{3}, 2, 1}), "failed: 페이지 크기를 읽을 수 없습니다: " + io_error);
   g_reads_fail = false;
   EXPECT_EQ(run(job::RenderPage{2, 2, 1, 300, 0}).rfind("image 300x", 0), 0u);
   EXPECT_EQ(run(job::PageSizes{{2}, 2, 2}), " 2:300x400");
+}
+
+// One read that fails as the engine copies a page's content stream: zeros stand in, and the
+// job fails. The engine keeps the stream it parsed from those zeros, so the document is loaded
+// afresh before the next job: that page then draws as after a fresh open, not blank.
+TEST_F(ReadGateEngine, APageDrawsAgainAfterAReadFailedInItsStream) {
+  const std::string path = in_dir("two-pages.pdf");
+  const std::string bytes = docs::read_file(in_dir("long-space.pdf"));
+  const std::string text = "BT /F1 24 Tf 72 700 Td (Second page) Tj ET";
+  const size_t stream = bytes.find(text);
+  ASSERT_NE(stream, std::string::npos);
+  const auto render = [](JobHandlers& h, VectorSink& sink, uint64_t serial, int32_t page) {
+    h.run_job(job::RenderPage{1, serial, page, 300, 0}, sink);
+    return last_answer(sink);
+  };
+  for (const char* job : {"render", "thumbnail"}) {
+    SCOPED_TRACE(job);
+    std::unique_ptr<JobHandlers> fresh = make_engine_job_handlers();
+    VectorSink sink;
+    fresh->run_job(job::Open{in_dir("long-space.pdf"), std::nullopt, 1}, sink);
+    const std::string reference = render(*fresh, sink, 1, 1);
+    ASSERT_EQ(reference.rfind("image 300x", 0), 0u) << reference;
+
+    std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+    handlers->run_job(job::Open{in_dir("long-space.pdf"), std::nullopt, 1}, sink);
+    ASSERT_EQ(last_answer(sink).rfind("opened 2", 0), 0u);
+    // The copy reads the stream's length from its first byte; the spaces come after it.
+    g_failed_once = 0;
+    g_fail_once_count = text.size();
+    g_fail_once_at = static_cast<off_t>(stream);
+    if (std::string(job) == "render") {
+      EXPECT_EQ(render(*handlers, sink, 1, 1), "failed: " + std::string(MSG_RENDER_FAILED) + "입출력 오류가 발생했습니다.");
+    } else {
+      handlers->run_job(job::Thumbnail{1, 1, 120}, sink);
+      EXPECT_EQ(last_answer(sink), "failed: " + std::string(MSG_RENDER_FAILED) + "입출력 오류가 발생했습니다.");
+    }
+    g_fail_once_at = -1;
+    ASSERT_EQ(g_failed_once, 1) << "the stream's copy was never read";
+    EXPECT_EQ(render(*handlers, sink, 2, 1), reference);
+    EXPECT_EQ(render(*handlers, sink, 3, 0).rfind("image 300x", 0), 0u);
+  }
+}
+
+// A file overwritten in place with another document: the engine, reading the new bytes at the
+// old offsets, may fail or may "succeed" with a page that is not the document's. Every job
+// answers with the change instead, whatever the engine said.
+TEST_F(ReadGateEngine, EveryJobOnAFileChangedInPlaceAnswersTheChange) {
+  const std::string path = in_dir("changed.pdf");
+  struct Case {
+    const char* name;
+    PdfJob job;
+  };
+  const Case cases[] = {
+      {"render at another width", job::RenderPage{1, 2, 0, 200, 0}},
+      {"thumbnail", job::Thumbnail{1, 0, 120}},
+      {"page sizes", job::PageSizes{{0, 1}, 1, 1}},
+      {"search", job::Search{"page", 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(docs::write_file(path, docs::read_file(in_dir("long-space.pdf"))));
+    std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+    VectorSink sink;
+    handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+    ASSERT_EQ(last_answer(sink).rfind("opened 2", 0), 0u);
+    handlers->run_job(job::RenderPage{1, 1, 0, 300, 0}, sink);
+    ASSERT_EQ(last_answer(sink).rfind("image 300x", 0), 0u);
+    // In place: the same file, other bytes, another modification time.
+    ASSERT_TRUE(docs::write_file(path, docs::read_file(in_dir("sample.pdf"))));
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    handlers->run_job(PdfJob(c.job), sink);
+    while (handlers->search_runnable()) handlers->search_step(sink);
+    ASSERT_FALSE(sink.events.empty());
+    std::visit(
+        [](const auto& e) {
+          if constexpr (requires { e.cause; }) {
+            EXPECT_EQ(e.cause, FailureCause::FileChanged);
+            EXPECT_EQ(e.message, MSG_FILE_CHANGED);
+          } else {
+            ADD_FAILURE() << "answered " << answer_text(WorkerEvent(e));
+          }
+        },
+        sink.events.back());
+  }
 }
 
 // A newer open or a close sent while the engine repairs a large damaged file is answered once
@@ -475,7 +571,9 @@ TEST_F(ReadGateEngine, ANewerOpenOrACloseStopsALongRepair) {
 }
 
 // One object of 2 GiB or more makes the engine abort as it copies it; anything over 1 GiB is
-// refused. The page that needs it fails with its page's text, the other page draws.
+// refused. The page that needs it fails with its page's text, the other page draws, and a
+// search reads the text of both. A damaged copy, which the engine must repair, cannot be
+// opened: it says why.
 TEST_F(ReadGateEngine, AnObjectTooLargeForTheEngineFailsItsPageAlone) {
   struct Case {
     const char* name;
@@ -493,10 +591,36 @@ TEST_F(ReadGateEngine, AnObjectTooLargeForTheEngineFailsItsPageAlone) {
     VectorSink sink;
     handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
     ASSERT_EQ(last_answer(sink), "opened 2 612x792");
+    const std::string too_large = "1 GiB가 넘는 개체가 있어 읽을 수 없습니다";
     handlers->run_job(job::RenderPage{1, 1, 0, 200, 0}, sink);
-    EXPECT_EQ(last_answer(sink), "failed: " + std::string(MSG_RENDER_FAILED) + "페이지에 너무 큰 개체가 있습니다");
+    EXPECT_EQ(last_answer(sink), "failed: " + std::string(MSG_RENDER_FAILED) + too_large);
     handlers->run_job(job::RenderPage{1, 2, 1, 200, 0}, sink);
     EXPECT_EQ(last_answer(sink).rfind("image 200x259", 0), 0u);
+    handlers->run_job(job::Search{"page", 1, 1}, sink);
+    while (handlers->search_runnable()) handlers->search_step(sink);
+    ASSERT_EQ(sink.events.size(), 2u);
+    EXPECT_EQ(answer_text(sink.events.front()).rfind("hits 0 1:", 0), 0u) << answer_text(sink.events.front());
+    EXPECT_EQ(last_answer(sink), "hits 1");
+
+    // No cross-reference to be found: the repair meets the object and cannot go on.
+    if (c.rows < 2'000'000) {
+      const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      struct stat info {};
+      ASSERT_EQ(::fstat(fd, &info), 0);
+      const auto overwrite = [fd](off_t from, size_t span, const std::string& word, const std::string& with) {
+        std::string bytes(span, '\0');
+        ASSERT_EQ(::pread(fd, bytes.data(), span, from), static_cast<ssize_t>(span));
+        const size_t at = bytes.find(word);
+        ASSERT_NE(at, std::string::npos) << word;
+        ASSERT_EQ(::pwrite(fd, with.data(), with.size(), from + static_cast<off_t>(at)), static_cast<ssize_t>(with.size()));
+      };
+      overwrite(0, 4096, "xref\n0 9", "xxxx");
+      overwrite(info.st_size - 64, 64, "startxref", "startxxxx");
+      ::close(fd);
+      handlers->run_job(job::Open{path, std::nullopt, 2}, sink);
+      EXPECT_EQ(last_answer(sink), "failed: " + std::string(MSG_CANNOT_OPEN) + too_large);
+    }
     ::unlink(path.c_str());
   }
 }
