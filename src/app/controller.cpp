@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <cmath>
 #include <cstdio>
@@ -173,7 +174,10 @@ void Controller::connect_signal(const char* signal, const char* slot) {
 }
 
 void Controller::write(WindowProperty property, const QVariant& value) {
-  if (window_) window_->setProperty(name_of(property), value);
+  // Written as QML writes it: a property's first write replaces the window's default rule for
+  // it (hasNextPage and hasPreviousPage), where QObject::setProperty would leave the rule to
+  // overwrite the value at its next change.
+  if (window_) QQmlProperty::write(window_.data(), QString::fromLatin1(name_of(property)), value);
 }
 
 void Controller::open_path(const std::string& path) {

@@ -191,6 +191,67 @@ class ViewerTest : public QObject {
     QCOMPARE(window.property("darkMode").toBool(), false);
   }
 
+  // The window's default rules for the two page flags hold only until the controller writes
+  // them; a write of the value the rule already gives ends the rule too.
+  void pageFlagRulesEndAtTheControllersFirstWrite_data() {
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<int>("pageBefore");  // of 7
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<int>("pageAfter");
+    QTest::newRow("previous false at page 1") << "hasPreviousPage" << 1 << false << 2;
+    QTest::newRow("previous true at page 3") << "hasPreviousPage" << 3 << true << 1;
+    QTest::newRow("next false at page 7") << "hasNextPage" << 7 << false << 6;
+    QTest::newRow("next true at page 3") << "hasNextPage" << 3 << true << 7;
+  }
+
+  void pageFlagRulesEndAtTheControllersFirstWrite() {
+    QFETCH(QString, flag);
+    QFETCH(int, pageBefore);
+    QFETCH(bool, written);
+    QFETCH(int, pageAfter);
+    auto viewer = start(std::nullopt);
+    QQuickWindow& window = viewer->window();
+    pagix::app::WindowPort& port = viewer->controller().window_port();
+    const QByteArray name = flag.toLatin1();
+    port.set_page_count(7);
+    port.set_current_page(pageBefore);
+    QCOMPARE(window.property(name).toBool(), written);  // what the rule gives: the write changes nothing
+    if (flag == "hasPreviousPage") {
+      port.set_has_previous_page(written);
+    } else {
+      port.set_has_next_page(written);
+    }
+    port.set_current_page(pageAfter);
+    QCOMPARE(window.property(name).toBool(), written);
+    port.set_page_count(pageAfter == 7 ? 100 : 1);
+    QCOMPARE(window.property(name).toBool(), written);
+  }
+
+  // The user's way there: two pages per view, a click on the right-hand page makes it current,
+  // and the spread 1-2 still has nothing before it; on the last spread 3-4 the same for page 3.
+  void pageButtonsFollowTheSpreadNotTheCurrentPage() {
+    auto viewer = start(sample.toStdString());
+    QQuickWindow& window = viewer->window();
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.property("hasDocument").toBool(), WAIT_MS);
+    QMetaObject::invokeMethod(&window, "setPagesPerView", Q_ARG(int, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(window.property("pagesPerView").toInt(), 2, WAIT_MS);
+    QMetaObject::invokeMethod(&window, "goToPage", Q_ARG(int, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(window.property("currentPage").toInt(), 2, WAIT_MS);
+    QCOMPARE(window.property("spreadFirstPage").toInt(), 1);
+    QCOMPARE(window.property("hasPreviousPage").toBool(), false);
+    QCOMPARE(window.property("hasNextPage").toBool(), true);
+    QMetaObject::invokeMethod(&window, "nextPages");
+    QTRY_COMPARE_WITH_TIMEOUT(window.property("spreadFirstPage").toInt(), 3, WAIT_MS);
+    QMetaObject::invokeMethod(&window, "goToPage", Q_ARG(int, 4));
+    QTRY_COMPARE_WITH_TIMEOUT(window.property("currentPage").toInt(), 4, WAIT_MS);
+    QMetaObject::invokeMethod(&window, "goToPage", Q_ARG(int, 3));
+    QTRY_COMPARE_WITH_TIMEOUT(window.property("currentPage").toInt(), 3, WAIT_MS);
+    QCOMPARE(window.property("spreadFirstPage").toInt(), 3);
+    QCOMPARE(window.property("hasNextPage").toBool(), false);
+    QCOMPARE(window.property("hasPreviousPage").toBool(), true);
+  }
+
   void badFilesGiveTheirMessageAndLeaveTheViewerUsable_data() {
     QTest::addColumn<QString>("file");
     const QByteArray whole = QByteArray::fromStdString(pagix::testdocs::read_file(sample.toStdString()));

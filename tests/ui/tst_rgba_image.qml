@@ -19,12 +19,23 @@ UiTestCase {
             id: item
             x: 20; y: 20; width: 100; height: 60
         }
+        // A clipping box below the item, as the thumbnail list and the page view are.
+        Item {
+            id: clipBox
+            x: 20; y: 100; width: 100; height: 40
+            clip: true
+            RgbaImage {
+                id: clipped
+                x: 0; width: 100; height: 40
+            }
+        }
     }
 
     function init() {
         item.width = 100
         item.height = 60
         item.image = TestImages.null()
+        clipped.image = TestImages.null()
     }
 
     function near(p, expected, tolerance) {
@@ -78,6 +89,27 @@ UiTestCase {
         const shot = grabImage(win.contentItem)
         expectPixel(shot, 20 + data.w - 3, 20 + data.h - 3, data.inside, "inside corner")
         expectPixel(shot, 20 + data.w + 3, 20 + data.h + 3, [255, 255, 255], "outside corner")
+    }
+
+    // A clipping item above the image bounds it, also when the image lies wholly outside it
+    // (the window's coordinates: the box spans y 100 to 140, the window ends at 200).
+    function test_clipped_by_the_item_above_data() {
+        return [
+            { tag: "partly inside", y: 20, red: [125, 138], white: [142, 160] },
+            { tag: "wholly outside", y: 50, red: [], white: [150, 160, 185] },
+        ]
+    }
+
+    function test_clipped_by_the_item_above(data) {
+        clipped.y = data.y
+        clipped.image = TestImages.solid(8, 8, "#FF0000")
+        waitForRendering(win.contentItem)
+        const shot = grabImage(win.contentItem)
+        for (const y of data.red)
+            expectPixel(shot, 50, y, [255, 0, 0], "inside the box")
+        for (const y of data.white)
+            expectPixel(shot, 50, y, [255, 255, 255], "outside the box")
+        clipped.y = 0
     }
 
     // Setting the very same image again is no change.

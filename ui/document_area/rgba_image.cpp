@@ -44,9 +44,16 @@ class PainterImageNode : public QSGRenderNode {
     auto* painter = static_cast<QPainter*>(
         window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
     if (painter == nullptr || image_.isNull()) return;
-    // The clip has to be set before the transform, in the window's coordinates.
+    // The region is what this frame may paint of the node: its bounds within the clipping
+    // items above it and the frame's changed area. Empty means nothing, not no limit: a picture
+    // wholly outside a clipping item (a card below the visible part of the thumbnail list) would
+    // otherwise be painted over whatever lies there. The clip has to be set before the
+    // transform, in the window's coordinates.
     const QRegion* clip = state->clipRegion();
-    if (clip != nullptr && !clip->isEmpty()) painter->setClipRegion(*clip, Qt::ReplaceClip);
+    if (clip != nullptr) {
+      if (clip->isEmpty()) return;
+      painter->setClipRegion(*clip, Qt::ReplaceClip);
+    }
     painter->setTransform(matrix()->toTransform());
     painter->setOpacity(inheritedOpacity());
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
