@@ -22,7 +22,7 @@ require_writable_build() {
   [[ -n "$foreign" ]] || return 0
   me="$(id -un)"
   echo "$1: $foreign belongs to $(stat -c %U "$foreign"), not to you ($me), and you may not write there, so the build cannot run." >&2
-  echo "$1: give the build folder back to you as root, then run this again:" >&2
+  echo "$1: give the build folder back to you as root, then run your command again:" >&2
   echo "$1:   su -c 'chown -R $me: $BUILD'" >&2
   exit 1
 }
