@@ -7,7 +7,11 @@
 //    appended, the last 7 bytes cut) and times opening each: through the viewer's open (the
 //    data-availability gate) and through the engine alone (FPDF_LoadCustomDocument on the same
 //    file), with the bytes each read as a multiple of the file's size.
-// 2. Pads a copy of FILE with a sparse hole to PADDED_MB and, through the real worker thread,
+// 2. Linearizes FILE with qpdf and damages the copy where only the part past the first page
+//    is described (the main cross-reference's place, keyword or offsets; the page count of the
+//    linearization dictionary), each at the same length; times opening each and loading every
+//    page, through the viewer and through the engine alone, with the pages each loads.
+// 3. Pads a copy of FILE with a sparse hole to PADDED_MB and, through the real worker thread,
 //    sends a newer open and then a close while the engine repairs it: prints how long each took
 //    to be answered, beside the time the repair takes when nothing stops it.
 #include <dlfcn.h>
@@ -89,8 +93,10 @@ struct Plain {
     self->read += size;
     return ::pread(self->fd, buffer, size, static_cast<off_t>(position)) == static_cast<ssize_t>(size) ? 1 : 0;
   }
-  // Milliseconds and the page count (0 when refused).
-  std::pair<double, int> open(const std::string& path) {
+  int pages_loaded = 0;
+  // Milliseconds and the page count (0 when refused); with `every_page`, each page is loaded
+  // too and the pages that load are counted in pages_loaded.
+  std::pair<double, int> open(const std::string& path, bool every_page = false) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     ::fstat(fd, &info);
@@ -99,8 +105,15 @@ struct Plain {
     const auto start = Clock::now();
     pagix::pdfium::FPDF_DOCUMENT doc = engine_call_raw(access);
     int pages = 0;
+    pages_loaded = 0;
     if (doc != nullptr) {
       pages = engine_call<&pagix::pdfium::Api::FPDF_GetPageCount>(doc);
+      for (int page = 0; every_page && page < pages; ++page) {
+        if (pagix::pdfium::FPDF_PAGE loaded = engine_call<&pagix::pdfium::Api::FPDF_LoadPage>(doc, page)) {
+          ++pages_loaded;
+          engine_call<&pagix::pdfium::Api::FPDF_ClosePage>(loaded);
+        }
+      }
       engine_call<&pagix::pdfium::Api::FPDF_CloseDocument>(doc);
     }
     const double ms = ms_since(start);
@@ -151,6 +164,82 @@ void time_damaged(const std::string& file, int rounds, const std::string& dir, P
                 our_multiple, theirs[theirs.size() / 2], their_pages, their_multiple);
   }
   std::printf("(median of %d rounds; the number beside the time is the page count, 0 when refused)\n", rounds);
+}
+
+// Copies of a linearized document, each as long as the document, damaged past its first page.
+std::vector<std::pair<std::string, std::string>> damaged_linearized_copies(const std::string& d) {
+  std::vector<std::pair<std::string, std::string>> out{{"whole", d}};
+  const auto number_after = [&d](const std::string& key) -> std::pair<size_t, size_t> {
+    const size_t at = d.find(key);
+    if (at == std::string::npos) return {std::string::npos, 0};
+    return {at + key.size(), d.find_first_not_of("0123456789", at + key.size()) - at - key.size()};
+  };
+  const auto with = [&d](size_t at, const std::string& bytes) { return std::string(d).replace(at, bytes.size(), bytes); };
+  const auto [prev, digits] = number_after("/Prev ");
+  if (prev != std::string::npos && digits > 0) {
+    std::string moved = d.substr(prev, digits);
+    moved.back() = moved.back() == '9' ? '8' : static_cast<char>(moved.back() + 1);
+    out.push_back({"/Prev one digit off", with(prev, moved)});
+    const uint64_t main_xref = std::stoull(d.substr(prev, digits));
+    if (d.compare(main_xref, 4, "xref") == 0) {
+      out.push_back({"main xref keyword broken", with(main_xref, "xjef")});
+      std::string shifted = d;
+      for (size_t at = shifted.find('\n', shifted.find("65535 f", main_xref)) + 1;
+           at + 20 <= shifted.size() && shifted[at + 17] == 'n'; at += 20) {
+        char offset[11];
+        std::snprintf(offset, sizeof offset, "%010llu", std::stoull(shifted.substr(at, 10)) + 3);
+        shifted.replace(at, 10, offset);
+      }
+      out.push_back({"main xref offsets + 3", shifted});
+    }
+  }
+  const auto [count, count_digits] = number_after("/N ");
+  if (count != std::string::npos && count_digits > 0) {
+    out.push_back({"/N one higher digit", with(count, std::string(1, d[count] == '9' ? '8' : char(d[count] + 1)))});
+    if (d.compare(count, count_digits, "1") != 0) {
+      out.push_back({"/N first digit one lower", with(count, std::string(1, char(d[count] - 1)))});
+    }
+  }
+  return out;
+}
+
+void time_linearized(const std::string& file, int rounds, const std::string& dir, Plain& plain) {
+  const std::string linearized = dir + "/linearized.pdf";
+  const std::string command = "qpdf --linearize '" + file + "' '" + linearized + "'";
+  if (std::system(command.c_str()) != 0) {  // exit 3: warnings, the copy is written
+    if (!fs::exists(linearized)) {
+      std::printf("\nqpdf could not linearize the file\n");
+      return;
+    }
+  }
+  std::printf("\n%-28s %12s %10s %12s %10s\n", "linearized copy", "viewer ms", "pages", "engine ms", "pages");
+  for (const auto& [name, bytes] : damaged_linearized_copies(read_all(linearized))) {
+    const std::string path = dir + "/damaged.pdf";
+    write_all(path, bytes);
+    std::vector<double> ours, theirs;
+    int our_pages = 0, our_loaded = 0, their_pages = 0;
+    for (int r = 0; r < rounds; ++r) {
+      const auto start = Clock::now();
+      OpenOutcome outcome = open_document(path, std::nullopt);
+      auto* opened = std::get_if<OpenSucceeded>(&outcome);
+      our_pages = opened != nullptr ? opened->page_count : 0;
+      our_loaded = 0;
+      for (int page = 0; page < our_pages; ++page) {
+        opened->document->start_work();
+        const PageHandle loaded = opened->document->load_page(page);
+        our_loaded += loaded && opened->document->work_verdict() == ReadVerdict::Whole;
+      }
+      ours.push_back(ms_since(start));
+      const auto [ms, pages] = plain.open(path, true);
+      theirs.push_back(ms);
+      their_pages = pages;
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    std::printf("%-28s %9.1f %4d/%-4d %10.1f %4d/%-4d\n", name.c_str(), ours[ours.size() / 2], our_loaded, our_pages,
+                theirs[theirs.size() / 2], plain.pages_loaded, their_pages);
+  }
+  std::printf("(median of %d rounds of the open and every page's load; pages: loaded/count)\n", rounds);
 }
 
 void time_stopped_repair(const std::string& file, uint64_t padded_mb, const std::string& dir) {
@@ -211,6 +300,7 @@ int main(int argc, char** argv) {
   if (::mkdtemp(pattern) == nullptr) return 1;
   const std::string dir = pattern;
   time_damaged(file, rounds, dir, plain);
+  time_linearized(file, rounds, dir, plain);
   if (padded_mb > 0) time_stopped_repair(file, padded_mb, dir);
   fs::remove_all(dir);
   std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -101,10 +102,24 @@ bool DocumentFile::unchanged() const {
   return ::fstat(fd_, &now) == 0 && static_cast<uint64_t>(now.st_size) == length_ && modified_ns(now) == modified_ns_;
 }
 
+void DocumentFile::hide_linearization() {
+  padding_ = 1;
+  access_.m_FileLen = static_cast<unsigned long>(length_ + padding_);
+}
+
 pdfium::FPDF_BOOL DocumentFile::is_data_avail(pdfium::FX_FILEAVAIL* record, size_t offset, size_t size) {
   if (record == nullptr) return 0;
   DocumentFile* self = reinterpret_cast<AvailRecord*>(record)->owner;
-  return self->gate_.admit(offset, size) ? 1 : 0;
+  uint64_t first = offset;
+  uint64_t count = size;
+  // The padding is no part of the file: the gate is asked about the file's share of the range
+  // (an empty range at its end when that is all), so that a stop still holds there.
+  if (self->padding_ > 0 && first <= self->length_ + self->padding_ &&
+      count <= self->length_ + self->padding_ - first) {
+    first = std::min(first, self->length_);
+    count = std::min<uint64_t>(count, self->length_ - first);
+  }
+  return self->gate_.admit(first, count) ? 1 : 0;
 }
 
 // The engine has checked the range before it reads, and it aborts when a stream's copy fails:
@@ -115,14 +130,19 @@ int DocumentFile::read_block(void* param, unsigned long position, unsigned char*
   auto* self = static_cast<DocumentFile*>(param);
   if (self == nullptr || buffer == nullptr) return 0;
   if (size == 0) return 1;
-  if (position > self->length_ || size > self->length_ - position) return 0;
+  const uint64_t extent = self->length_ + self->padding_;
+  if (position > extent || size > extent - position) return 0;
+  // What the engine is told of past the file's end reads as line ends.
+  const unsigned long in_file =
+      position < self->length_ ? static_cast<unsigned long>(std::min<uint64_t>(size, self->length_ - position)) : 0;
+  std::memset(buffer + in_file, '\n', size - in_file);
   unsigned long done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(self->fd_, buffer + done, size - done, static_cast<off_t>(position + done));
+  while (done < in_file) {
+    const ssize_t got = ::pread(self->fd_, buffer + done, in_file - done, static_cast<off_t>(position + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       self->gate_.read_failed(got < 0 ? errno : 0);
-      std::memset(buffer + done, 0, size - done);
+      std::memset(buffer + done, 0, in_file - done);
       break;
     }
     done += static_cast<unsigned long>(got);
@@ -158,10 +178,16 @@ LoadedDocument load_document(DocumentFile& file, const char* password) {
   LoadedDocument loaded;
   loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(file.avail(), file.access()));
   if (!loaded.avail) return loaded;
-  loaded.document = DocumentHandle(engine_call<&pdfium::Api::FPDFAvail_GetDocument>(loaded.avail.get(), password));
-  if (loaded.document) {
-    loaded.linearized = engine_call<&pdfium::Api::FPDFAvail_IsLinearized>(loaded.avail.get()) == pdfium::PDF_LINEARIZED;
+  // Through this interface the engine parses a linearized file from its first page's
+  // cross-reference alone, finds later pages only through the main one, and never repairs
+  // that: a damaged main cross-reference loses every page but the first. Told another length,
+  // it parses the file as its plain load does, repair included, for every page.
+  if (engine_call<&pdfium::Api::FPDFAvail_IsLinearized>(loaded.avail.get()) == pdfium::PDF_LINEARIZED) {
+    file.hide_linearization();
+    loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(file.avail(), file.access()));
+    if (!loaded.avail) return loaded;
   }
+  loaded.document = DocumentHandle(engine_call<&pdfium::Api::FPDFAvail_GetDocument>(loaded.avail.get(), password));
   return loaded;
 }
 
@@ -173,14 +199,6 @@ OpenDocument::OpenDocument(std::unique_ptr<DocumentFile> file, LoadedDocument lo
 }
 
 PageHandle OpenDocument::load_page(int index) const {
-  if (loaded_.linearized) {
-    // Only a linearized document needs the check, and its answer does not matter: every range
-    // is there unless the work was stopped, which the verdict tells. The check grants the
-    // whole file, after which the engine asks the gate nothing more about the document, so
-    // other documents go without it.
-    pdfium::FX_DOWNLOADHINTS hints{1, [](pdfium::FX_DOWNLOADHINTS*, size_t, size_t) {}};
-    engine_call<&pdfium::Api::FPDFAvail_IsPageAvail>(loaded_.avail.get(), index, &hints);
-  }
   return PageHandle(engine_call<&pdfium::Api::FPDF_LoadPage>(document(), index));
 }
 

@@ -50,6 +50,10 @@ class DocumentFile {
 
   pdfium::FPDF_FILEACCESS* access() { return &access_; }
   pdfium::FX_FILEAVAIL* avail() { return &avail_.record; }
+  // From now on the engine is told the file is one byte longer, a line end, so that it no
+  // longer takes the file as linearized (it does only when the linearization dictionary's
+  // length equals the length it is told). Takes effect for availability records made after.
+  void hide_linearization();
   // The file still has the length and modification time it had when it was opened.
   bool unchanged() const;
   // What the engine may read, watched per piece of work.
@@ -69,17 +73,15 @@ class DocumentFile {
   AvailRecord avail_{};
   int fd_ = -1;
   uint64_t length_ = 0;
+  uint64_t padding_ = 0;  // bytes the engine is told of past the file's end
   int64_t modified_ns_ = 0;
   ReadGate gate_;
 };
 
 // A document as the engine loaded it through the availability interface, which must outlive it.
 struct LoadedDocument {
-  AvailHandle avail;        // released after the document
+  AvailHandle avail;  // released after the document
   DocumentHandle document;
-  // A linearized document finds a page other than the first only once the availability
-  // record has checked that page.
-  bool linearized = false;
 };
 
 // What one piece of work read leaves a load usable: all of it, or all but an object refused

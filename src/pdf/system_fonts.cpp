@@ -104,11 +104,13 @@ bool read_exactly(int fd, unsigned char* buffer, size_t size, uint64_t offset) {
   return true;
 }
 
-// Which file a descriptor reads.
+// Which file a descriptor reads, and as it was written: a file rewritten in place keeps its
+// device, inode and often its size, but not its modification time.
 struct FileId {
   dev_t device = 0;
   ino_t inode = 0;
   uint64_t size = 0;
+  int64_t modified_ns = 0;
   bool operator==(const FileId&) const = default;
 };
 
@@ -122,7 +124,8 @@ int open_font_file(const std::string& path, FileId& id) {
     ::close(fd);
     return -1;
   }
-  id = FileId{info.st_dev, info.st_ino, static_cast<uint64_t>(info.st_size)};
+  id = FileId{info.st_dev, info.st_ino, static_cast<uint64_t>(info.st_size),
+              static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
   return fd;
 }
 
@@ -253,7 +256,7 @@ struct SystemFontHook::Font {
   // collection ('ttcf'), or one table. The engine finds a collection's face by the offset
   // "collection size - face size", hence the face size below. A buffer too small takes what
   // fits; the size needed is returned either way, 0 when there is none, and 0 once the path
-  // names another file than the one checked.
+  // names another file than the one checked, or that file has been written since.
   unsigned long data(uint32_t table, unsigned char* buffer, unsigned long size) const {
     uint64_t offset = 0;
     uint64_t length = 0;

@@ -75,6 +75,9 @@ class SystemFontHook {
   SystemFontHook(const SystemFontHook&) = delete;
   SystemFontHook& operator=(const SystemFontHook&) = delete;
 
+  // The record the engine was given: what the engine calls, to be called as it would.
+  pdfium::FPDF_SYSFONTINFO* record() { return &record_.info; }
+
  private:
   struct Record {
     pdfium::FPDF_SYSFONTINFO info;  // first: the engine hands back a pointer to it

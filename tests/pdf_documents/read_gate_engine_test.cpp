@@ -1,6 +1,7 @@
 // Engine work stopped at any point, damaged files the engine repairs, reads that fail and
 // objects too large for the engine, all with the real library: where the fake engine stops
 // gracefully, the real one aborts the process.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
@@ -238,6 +240,50 @@ class ReadGateEngine : public ::testing::Test {
     ASSERT_TRUE(docs::write_file(in_dir("long-space.pdf"), padded_stream(std::string(34 * 1024, ' '))));
     ASSERT_TRUE(docs::write_file(in_dir("long-comment.pdf"),
                                  padded_stream("\n%" + std::string(34 * 1024, 'c') + "\n")));
+    write_damaged_linearized_copies();
+  }
+
+  // Copies of the linearized document damaged where only the rest of the file is described:
+  // every byte count is kept, so that the engine still takes each copy as linearized.
+  static void write_damaged_linearized_copies() {
+    const std::string linearized = docs::read_file(in_dir("linearized.pdf"));
+    const auto number_after = [&linearized](const std::string& key) {
+      const size_t at = linearized.find(key);
+      EXPECT_NE(at, std::string::npos) << key;
+      const size_t first = at + key.size();
+      return std::pair{first, linearized.find_first_not_of("0123456789", first) - first};
+    };
+    const auto [prev, prev_digits] = number_after("/Prev ");
+    const uint64_t main_xref = std::stoull(linearized.substr(prev, prev_digits));
+    const auto with = [&linearized](size_t at, const std::string& bytes) {
+      std::string copy = linearized;
+      return copy.replace(at, bytes.size(), bytes);
+    };
+    // The last digit of /Prev one higher (or lower): the main cross-reference is not found there.
+    std::string moved = linearized.substr(prev, prev_digits);
+    moved.back() = moved.back() == '9' ? '8' : static_cast<char>(moved.back() + 1);
+    // Every offset of the main cross-reference 3 bytes on, its first entry (the free one) aside.
+    std::string shifted = linearized;
+    ASSERT_EQ(shifted.compare(main_xref, 5, "xref\n"), 0);
+    const size_t entries = shifted.find("65535 f", main_xref);
+    ASSERT_NE(entries, std::string::npos);
+    for (size_t at = shifted.find('\n', entries) + 1; at + 20 <= shifted.size() && shifted[at + 17] == 'n'; at += 20) {
+      char offset[11];
+      std::snprintf(offset, sizeof offset, "%010llu", std::stoull(shifted.substr(at, 10)) + 3);
+      shifted.replace(at, 10, offset);
+    }
+    const size_t pages = number_after("/N ").first;
+    const std::pair<const char*, std::string> damaged[] = {
+        {"linearized-prev.pdf", with(prev, moved)},
+        {"linearized-xref-word.pdf", with(main_xref, "xjef")},
+        {"linearized-offsets.pdf", shifted},
+        {"linearized-more-pages.pdf", with(pages, "9")},
+        {"linearized-fewer-pages.pdf", with(pages, "2")},
+    };
+    for (const auto& [name, bytes] : damaged) {
+      ASSERT_EQ(bytes.size(), linearized.size());
+      ASSERT_TRUE(docs::write_file(in_dir(name), bytes));
+    }
   }
   static void TearDownTestSuite() { fs::remove_all(g_dir); }
 };
@@ -295,11 +341,20 @@ TEST_F(ReadGateEngine, WorkStoppedAtAnyQuestionAnswersWholeOrAsStopped) {
                    },
                    kDamaged});
   for (const auto& [name, file] : {std::pair{"open of a damaged copy", "startxref-7.pdf"},
-                                    std::pair{"open of a linearized copy", "linearized.pdf"}}) {
+                                    std::pair{"open of a linearized copy", "linearized.pdf"},
+                                    std::pair{"open of a damaged linearized copy", "linearized-prev.pdf"}}) {
     Work open = works_on(in_dir(file)).front();
     open.name = name;
     works.push_back(open);
   }
+  // A page past the first, which such a file describes only in its damaged part.
+  Work last_page = works_on(in_dir("linearized-prev.pdf"))[1];
+  last_page.name = "render of a damaged linearized copy's last page";
+  last_page.run = [](JobHandlers& h, VectorSink& sink) {
+    h.run_job(job::RenderPage{1, 1, docs::SAMPLE_PAGE_COUNT - 1, 300, 0}, sink);
+    return last_answer(sink);
+  };
+  works.push_back(last_page);
   // The second page's stream is copied a long way after its check: every question of its load.
   for (const auto& [name, file] : {std::pair{"render after long white space", "long-space.pdf"},
                                     std::pair{"render after a long comment", "long-comment.pdf"}}) {
@@ -382,16 +437,56 @@ TEST_F(ReadGateEngine, DamagedCopiesTheEngineRepairsOpen) {
   }
 }
 
-// A linearized document finds its pages through the availability record: every page loads.
-TEST_F(ReadGateEngine, EveryPageOfALinearizedDocumentLoads) {
-  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
-  VectorSink sink;
-  handlers->run_job(job::Open{in_dir("linearized.pdf"), std::nullopt, 1}, sink);
-  ASSERT_EQ(last_answer(sink).rfind("opened 4", 0), 0u);
-  handlers->run_job(job::PageSizes{{3, 2, 1, 0}, 1, 1}, sink);
-  EXPECT_EQ(last_answer(sink), " 3:420x595 2:300x400 1:612x792 0:595x842");
-  handlers->run_job(job::RenderPage{1, 1, 3, 300, 0}, sink);
-  EXPECT_EQ(last_answer(sink).rfind("image 300x425", 0), 0u);
+// The page count of the engine's plain load (FPDF_LoadCustomDocument, which the viewer does
+// not call), which repairs what it cannot parse; -1 when it refuses the file.
+int plain_load_page_count(const std::string& path) {
+  using Load = pagix::pdfium::FPDF_DOCUMENT (*)(pagix::pdfium::FPDF_FILEACCESS*, const char*);
+  void* library = ::dlopen(PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib/libpdfium.so", RTLD_NOW | RTLD_NOLOAD);
+  const auto load = library != nullptr ? reinterpret_cast<Load>(::dlsym(library, "FPDF_LoadCustomDocument")) : nullptr;
+  if (load == nullptr) return -1;
+  const std::string bytes = docs::read_file(path);
+  pagix::pdfium::FPDF_FILEACCESS access{
+      static_cast<unsigned long>(bytes.size()),
+      [](void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
+        static_cast<const std::string*>(param)->copy(reinterpret_cast<char*>(buffer), size, position);
+        return 1;
+      },
+      const_cast<std::string*>(&bytes)};
+  std::lock_guard<std::mutex> guard(engine_mutex());
+  pagix::pdfium::FPDF_DOCUMENT document = load(&access, "");
+  if (document == nullptr) return -1;
+  const int pages = engine_api().FPDF_GetPageCount(document);
+  engine_api().FPDF_CloseDocument(document);
+  return pages;
+}
+
+// A linearized file opens with every page, as the engine's plain load opens it, whole or with
+// the rest of the file (past the first page) described wrongly.
+TEST_F(ReadGateEngine, EveryPageOfALinearizedCopyLoadsAsThePlainLoadFindsIt) {
+  // Each page drawn from the document before it was linearized.
+  const auto draw_every_page = [](const std::string& path) {
+    std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+    VectorSink sink;
+    handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+    std::vector<std::string> drawn{last_answer(sink)};
+    handlers->run_job(job::PageSizes{{3, 2, 1, 0}, 1, 1}, sink);
+    drawn.push_back(last_answer(sink));
+    for (int page = 0; page < docs::SAMPLE_PAGE_COUNT; ++page) {
+      handlers->run_job(job::RenderPage{1, uint64_t(page) + 1, page, 300, 0}, sink);
+      drawn.push_back(last_answer(sink));
+    }
+    return drawn;
+  };
+  const std::vector<std::string> reference = draw_every_page(in_dir("sample.pdf"));
+  ASSERT_EQ(reference[0], "opened 4 595x842");
+  ASSERT_EQ(reference[1], " 3:420x595 2:300x400 1:612x792 0:595x842");
+  for (const char* name : {"linearized.pdf", "linearized-prev.pdf", "linearized-xref-word.pdf",
+                           "linearized-offsets.pdf", "linearized-more-pages.pdf", "linearized-fewer-pages.pdf"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(plain_load_page_count(in_dir(name)), docs::SAMPLE_PAGE_COUNT);
+    const std::vector<std::string> drawn = draw_every_page(in_dir(name));
+    for (size_t i = 0; i < reference.size(); ++i) EXPECT_EQ(drawn[i], reference[i]) << "answer " << i;
+  }
 }
 
 // A read that fails inside a stream fails that job with the reason, and the next job runs.

@@ -495,6 +495,40 @@ TEST_F(OwnFontConfig, AFifoInPlaceOfAFontNeitherBlocksTheWorkerNorHidesTheText) 
   }
 }
 
+// A font file rewritten in place at the same size (its device, inode and size unchanged) is
+// another file than the one the hook checked: none of it is served any more.
+TEST_F(OwnFontConfig, AFontRewrittenInPlaceAtTheSameSizeIsNoLongerServed) {
+  const std::string copy = use_copy_of_nanum_gothic("rewritten");
+  const std::unique_ptr<SystemFontHook> hook = SystemFontHook::install();
+  ASSERT_NE(hook, nullptr);
+  pagix::pdfium::FPDF_SYSFONTINFO* info = hook->record();
+  pagix::pdfium::FPDF_BOOL exact = 1;
+  void* font = info->MapFont(info, 400, 0, HANGEUL, 0, "Dotum", &exact);
+  ASSERT_NE(font, nullptr);
+  const std::string bytes = docs::read_file(copy);
+  const unsigned int head = 'h' << 24 | 'e' << 16 | 'a' << 8 | 'd';
+  unsigned char table[54];
+  ASSERT_EQ(info->GetFontData(info, font, 0, nullptr, 0), bytes.size());
+  ASSERT_EQ(info->GetFontData(info, font, head, table, sizeof table), sizeof table);
+
+  struct stat before {};
+  ASSERT_EQ(::stat(copy.c_str(), &before), 0);
+  std::string rewritten = bytes;
+  std::mt19937 random(8);
+  for (size_t at = 12 + 16 * 32; at < rewritten.size(); ++at) rewritten[at] = static_cast<char>(random());
+  ASSERT_TRUE(docs::write_file(copy, rewritten));
+  // A second later whatever the clock's grain, as an update would leave it.
+  const timespec times[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(copy.c_str(), &after), 0);
+  ASSERT_EQ(after.st_ino, before.st_ino);
+  ASSERT_EQ(after.st_size, before.st_size);
+
+  EXPECT_EQ(info->GetFontData(info, font, 0, nullptr, 0), 0u);
+  EXPECT_EQ(info->GetFontData(info, font, head, table, sizeof table), 0u);
+}
+
 // The font with its glyph table's offset moved to the end of the file. FreeType passes over
 // such a table and loads the face, which then has no outline to draw.
 std::string glyphs_past_the_end(std::string font) {
