@@ -223,10 +223,8 @@ std::optional<ReadFailure> OpenDocument::reload() {
     reloadable_ = false;
     return ReadFailure{FailureCause::NotReloaded, "문서를 다시 불러오지 못했습니다"};
   }
-  // The form environment goes before its document, the document before its availability record.
-  form_.reset();
+  form_.reset();  // the form environment goes before its document
   form_info_.reset();
-  loaded_.document.reset();
   loaded_ = std::move(fresh);
   start_form();
   stale_ = false;

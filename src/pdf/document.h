@@ -82,6 +82,16 @@ class DocumentFile {
 struct LoadedDocument {
   AvailHandle avail;  // released after the document
   DocumentHandle document;
+
+  LoadedDocument() = default;
+  LoadedDocument(LoadedDocument&&) noexcept = default;
+  // The document in place goes before its availability record, as in the destructor.
+  LoadedDocument& operator=(LoadedDocument&& other) noexcept {
+    document.reset();
+    avail = std::move(other.avail);
+    document = std::move(other.document);
+    return *this;
+  }
 };
 
 // What one piece of work read leaves a load usable: all of it, or all but an object refused

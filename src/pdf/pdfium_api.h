@@ -27,17 +27,20 @@ struct FPDF_FILEACCESS {
 
 // The data-availability record (version 1): the engine asks it before it reads a range, and
 // takes "no" for a range that has not arrived yet.
+//
+// The engine's own callers take a document from this interface only for a linearized file, and
+// only once FPDFAvail_IsDocAvail has said that all of it arrived. Every document is taken here
+// without that check, and a refused range is how work is stopped: a stopped open of a file that
+// is not linearized goes through a branch the engine marks as never reached (a debug-only
+// assertion), and a stream whose copy is refused after its check ends the process. Whoever
+// updates the engine runs the real-engine stop tests (tests/pdf_documents/
+// read_gate_engine_test.cpp: work stopped at every question of each kind of work, a long
+// repair stopped), which guard both.
 struct FX_FILEAVAIL {
   int version;
   FPDF_BOOL (*IsDataAvail)(FX_FILEAVAIL* self, size_t offset, size_t size);
 };
 
-// Where the data-availability interface would ask a download to fetch (unused: every file here
-// is local).
-struct FX_DOWNLOADHINTS {
-  int version;
-  void (*AddSegment)(FX_DOWNLOADHINTS* self, size_t offset, size_t size);
-};
 inline constexpr int PDF_LINEARIZED = 1;
 
 // The form-fill information record. The worker fills in no callbacks; the engine reads
@@ -116,7 +119,6 @@ inline constexpr unsigned long FPDF_MATCHWHOLEWORD = 0x02;
   X(FPDFAvail_Destroy, void, (FPDF_AVAIL avail))                                                             \
   X(FPDFAvail_GetDocument, FPDF_DOCUMENT, (FPDF_AVAIL avail, FPDF_BYTESTRING password))                      \
   X(FPDFAvail_IsLinearized, int, (FPDF_AVAIL avail))                                                         \
-  X(FPDFAvail_IsPageAvail, int, (FPDF_AVAIL avail, int page_index, FX_DOWNLOADHINTS * hints))                \
   X(FPDF_GetLastError, unsigned long, ())                                                                    \
   X(FPDF_GetPageCount, int, (FPDF_DOCUMENT doc))                                                             \
   X(FPDF_CloseDocument, void, (FPDF_DOCUMENT doc))                                                           \

@@ -49,8 +49,8 @@ inline constexpr uint64_t READ_BOUND_MIN = uint64_t{1} << 30;
 inline constexpr uint64_t READ_RANGE_MAX = uint64_t{1} << 30;
 
 // How many runs of granted ranges one piece of work may gather before it is stopped as one past
-// its bound: about 32 MB of bookkeeping. The repair of the worst damaged sample gathers some
-// tens of thousands.
+// its bound: some 30 MB of bookkeeping. Measured: the repairs of damaged copies of the samples
+// gather about 2000 (a copy of tracemonkey.pdf padded to 200 MB too), a healthy open some tens.
 inline constexpr size_t GRANTED_RUNS_MAX = size_t{1} << 20;
 
 // True while a job waits that makes the running engine work moot.

@@ -365,6 +365,14 @@ TEST(EngineBind, GrownDocumentIsLoadedAfreshOnlyWithoutPasswordAndUnchanged) {
     }
     EXPECT_EQ(fake.calls("FPDFAvail_GetDocument"), c.loads);
     EXPECT_EQ(fake.calls("FPDF_CloseDocument"), c.loads - 1);  // the grown document went, the fresh one stays
+    if (c.loads > 1) {
+      // The grown document closes before the availability record it was loaded through.
+      const std::string log = fake.log();
+      const size_t fresh = log.rfind("FPDFAvail_GetDocument");
+      const size_t closed = log.find("FPDF_CloseDocument", fresh);
+      ASSERT_NE(closed, std::string::npos);
+      EXPECT_LT(closed, log.find("FPDFAvail_Destroy", fresh)) << log.substr(fresh);
+    }
     // The document in place still renders, unless its file changed: then every job says so.
     sink.events.clear();
     ASSERT_TRUE(handlers->run_job(job::RenderPage{1, 2, 0, 64, 0}, sink));
