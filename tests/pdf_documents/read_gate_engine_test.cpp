@@ -132,6 +132,9 @@ struct Work {
   std::function<std::string(JobHandlers&, VectorSink&)> run;
   std::string stopped_answer;  // how the answer of stopped work ends (it may name the page it stopped at)
   bool every_question = false;  // stop it at each of its questions, however many
+  // Runs again on the same document after it was stopped: the engine keeps what it parsed from
+  // a read cut short, so that job must answer as an unwatched run does.
+  bool again = false;
 };
 
 std::string last_answer(VectorSink& sink) {
@@ -141,7 +144,7 @@ std::string last_answer(VectorSink& sink) {
   return text;
 }
 
-std::string run_work(const Work& work, long arrival_at, long* asked = nullptr) {
+std::string run_work(const Work& work, long arrival_at, long* asked = nullptr, std::string* again = nullptr) {
   std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
   handlers->watch_superseding_jobs(superseding_job_waits);
   VectorSink sink;
@@ -152,6 +155,7 @@ std::string run_work(const Work& work, long arrival_at, long* asked = nullptr) {
   const std::string answer = work.run(*handlers, sink);
   g_arrival.watching = false;
   if (asked != nullptr) *asked = g_arrival.asked;
+  if (again != nullptr) *again = work.run(*handlers, sink);
   return answer;
 }
 
@@ -169,9 +173,10 @@ std::vector<Work> works_on(const std::string& path) {
   };
   return {
       {"open", path, nullptr, job(job::Open{path, std::nullopt, 1}), kDamaged},
-      {"render", path, open, job(job::RenderPage{1, 1, 0, 300, 0}), kStoppedRender},
-      {"thumbnail", path, open, job(job::Thumbnail{1, 0, 120}), kStoppedRender},
-      {"page sizes", path, open, job(job::PageSizes{{0, 1, 2, 3}, 1, 1}), "페이지 크기를 읽을 수 없습니다: " + kStopped},
+      {"render", path, open, job(job::RenderPage{1, 1, 0, 300, 0}), kStoppedRender, false, true},
+      {"thumbnail", path, open, job(job::Thumbnail{1, 0, 120}), kStoppedRender, false, true},
+      {"page sizes", path, open, job(job::PageSizes{{0, 1, 2, 3}, 1, 1}), "페이지 크기를 읽을 수 없습니다: " + kStopped,
+       false, true},
       {"search step", path,
        [path](JobHandlers& h, VectorSink& sink) {
          h.run_job(job::Open{path, std::nullopt, 1}, sink);
@@ -300,7 +305,9 @@ void expect_every_arrival_answers(const Work& work, const std::vector<long>& ks,
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(pipe_fds[0]);
-      const std::string answer = run_work(work, k);
+      std::string again;
+      std::string answer = run_work(work, k, nullptr, work.again ? &again : nullptr);
+      if (work.again) answer += "\nagain: " + again;
       const ssize_t written = ::write(pipe_fds[1], answer.data(), answer.size());
       ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 3);
     }
@@ -314,6 +321,12 @@ void expect_every_arrival_answers(const Work& work, const std::vector<long>& ks,
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << work.name << ": the process ended with the job arriving at question " << k << " (signal "
         << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+    if (work.again) {
+      const size_t split = answer.rfind("\nagain: ");
+      ASSERT_NE(split, std::string::npos) << answer;
+      EXPECT_EQ(answer.substr(split + 8), reference) << work.name << ", the job after one that met the arrival at " << k;
+      answer.resize(split);
+    }
     if (answer.rfind("failed: ", 0) == 0 && answer.size() >= work.stopped_answer.size() &&
         answer.compare(answer.size() - work.stopped_answer.size(), std::string::npos, work.stopped_answer) == 0) {
       ++stopped;
@@ -365,6 +378,7 @@ TEST_F(ReadGateEngine, WorkStoppedAtAnyQuestionAnswersWholeOrAsStopped) {
       return last_answer(sink);
     };
     render.every_question = true;
+    render.again = true;
     works.push_back(render);
   }
   for (const Work& work : works) {
