@@ -208,12 +208,15 @@ void OpenDocument::start_work() {
 }
 
 std::optional<ReadFailure> OpenDocument::reload() {
-  if (!reloadable_) {
-    return ReadFailure{FailureCause::NotReloaded, "암호로 보호된 문서는 다시 불러올 수 없습니다. 파일을 다시 여세요"};
-  }
+  // The file first: a changed file is told as such on every try, whatever else keeps the
+  // document from a fresh load.
   if (!file_->unchanged()) {
     reloadable_ = false;
     return ReadFailure{FailureCause::FileChanged, MSG_FILE_CHANGED};
+  }
+  if (!reloadable_) {
+    return ReadFailure{FailureCause::NotReloaded, reload_failed_ ? "문서를 다시 불러오지 못했습니다"
+                                                                 : "암호로 보호된 문서는 다시 불러올 수 없습니다. 파일을 다시 여세요"};
   }
   LoadedDocument fresh = load_document(*file_, "");
   const ReadGate& gate = file_->gate();
@@ -221,6 +224,7 @@ std::optional<ReadFailure> OpenDocument::reload() {
   if (!fresh.document || engine_call<&pdfium::Api::FPDF_GetPageCount>(fresh.document.get()) !=
                              engine_call<&pdfium::Api::FPDF_GetPageCount>(document())) {
     reloadable_ = false;
+    reload_failed_ = true;
     return ReadFailure{FailureCause::NotReloaded, "문서를 다시 불러오지 못했습니다"};
   }
   form_.reset();  // the form environment goes before its document

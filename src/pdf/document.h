@@ -141,6 +141,8 @@ class OpenDocument {
   std::unique_ptr<pdfium::FPDF_FORMFILLINFO> form_info_;
   FormHandle form_;
   bool reloadable_ = false;
+  // A fresh load failed or differed: the reason told from then on, in place of the password's.
+  bool reload_failed_ = false;
   bool stale_ = false;
 };
 

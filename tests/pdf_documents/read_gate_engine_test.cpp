@@ -576,12 +576,17 @@ TEST_F(ReadGateEngine, EveryJobOnAFileChangedInPlaceAnswersTheChange) {
   struct Case {
     const char* name;
     PdfJob job;
+    std::string replacement;
   };
+  const std::string sample = docs::read_file(in_dir("sample.pdf"));
+  // Shorter than where page 2 begins: the engine's reads of it come short.
+  const std::string tiny = docs::build_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
   const Case cases[] = {
-      {"render at another width", job::RenderPage{1, 2, 0, 200, 0}},
-      {"thumbnail", job::Thumbnail{1, 0, 120}},
-      {"page sizes", job::PageSizes{{0, 1}, 1, 1}},
-      {"search", job::Search{"page", 1, 1}},
+      {"render at another width", job::RenderPage{1, 2, 0, 200, 0}, sample},
+      {"thumbnail", job::Thumbnail{1, 0, 120}, sample},
+      {"page sizes", job::PageSizes{{0, 1}, 1, 1}, sample},
+      {"search", job::Search{"page", 1, 1}, sample},
+      {"render of a page past the new end", job::RenderPage{1, 2, 1, 300, 0}, tiny},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -593,22 +598,32 @@ TEST_F(ReadGateEngine, EveryJobOnAFileChangedInPlaceAnswersTheChange) {
     handlers->run_job(job::RenderPage{1, 1, 0, 300, 0}, sink);
     ASSERT_EQ(last_answer(sink).rfind("image 300x", 0), 0u);
     // In place: the same file, other bytes, another modification time.
-    ASSERT_TRUE(docs::write_file(path, docs::read_file(in_dir("sample.pdf"))));
+    ASSERT_TRUE(docs::write_file(path, c.replacement));
     const struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const auto expect_change = [&] {
+      ASSERT_FALSE(sink.events.empty());
+      std::visit(
+          [](const auto& e) {
+            if constexpr (requires { e.cause; }) {
+              EXPECT_EQ(e.cause, FailureCause::FileChanged);
+              EXPECT_EQ(e.message, MSG_FILE_CHANGED);
+            } else {
+              ADD_FAILURE() << "answered " << answer_text(WorkerEvent(e));
+            }
+          },
+          sink.events.back());
+    };
     handlers->run_job(PdfJob(c.job), sink);
     while (handlers->search_runnable()) handlers->search_step(sink);
-    ASSERT_FALSE(sink.events.empty());
-    std::visit(
-        [](const auto& e) {
-          if constexpr (requires { e.cause; }) {
-            EXPECT_EQ(e.cause, FailureCause::FileChanged);
-            EXPECT_EQ(e.message, MSG_FILE_CHANGED);
-          } else {
-            ADD_FAILURE() << "answered " << answer_text(WorkerEvent(e));
-          }
-        },
-        sink.events.back());
+    expect_change();
+    // The jobs after it (the user paging back) still tell the change, not some other refusal of
+    // a fresh load: the first of them finds the file changed, the next ones no longer try.
+    for (int32_t width : {250, 300}) {
+      SCOPED_TRACE(width);
+      handlers->run_job(job::RenderPage{1, 3, 0, width, 0}, sink);
+      expect_change();
+    }
   }
 }
 
