@@ -219,8 +219,15 @@ std::optional<ReadFailure> OpenDocument::reload() {
                                                                  : "암호로 보호된 문서는 다시 불러올 수 없습니다. 파일을 다시 여세요"};
   }
   LoadedDocument fresh = load_document(*file_, "");
-  const ReadGate& gate = file_->gate();
-  if (!load_usable(gate.verdict())) return read_failure(gate.verdict(), gate.read_error());
+  ReadGate& gate = file_->gate();
+  if (!load_usable(gate.verdict())) {
+    // What went wrong went wrong in the fresh load, which goes: the document in place is as
+    // it was, and the next piece of work must not count it as stale.
+    std::optional<ReadFailure> failure = read_failure(gate.verdict(), gate.read_error());
+    fresh = {};
+    gate.restart();
+    return failure;
+  }
   if (!fresh.document || engine_call<&pdfium::Api::FPDF_GetPageCount>(fresh.document.get()) !=
                              engine_call<&pdfium::Api::FPDF_GetPageCount>(document())) {
     reloadable_ = false;

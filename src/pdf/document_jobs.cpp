@@ -116,6 +116,7 @@ class EngineJobHandlers final : public JobHandlers {
   }
 
   void watch_superseding_jobs(SupersedingJobProbe probe) override { probe_ = std::move(probe); }
+  void watch_waiting_jobs(SupersedingJobProbe probe) override { waiting_probe_ = std::move(probe); }
 
   void shutdown() override {
     search_.reset();
@@ -127,7 +128,8 @@ class EngineJobHandlers final : public JobHandlers {
     search_.reset();
     document_.reset();
     generation_ = job.generation;
-    OpenOutcome outcome = open_document(job.path, job.password, job.prepared_password, probe_);
+    OpenOutcome outcome =
+        open_document(job.path, job.password, job.prepared_password, [this] { return work_is_moot(); });
     if (job.password) wipe(*job.password);
     job.password.reset();
     if (job.prepared_password) wipe(*job.prepared_password);
@@ -270,9 +272,18 @@ class EngineJobHandlers final : public JobHandlers {
   }
 
   bool reloadable() const { return document_ != nullptr && document_->reloadable(); }
+  // A fresh load for memory's sake is housekeeping: any job that comes meanwhile stops it and
+  // goes first, the document in place staying as it was. It is tried again when nothing waits.
   void reload() {
-    document_->reload();
-    memory_.reloaded(heap_gauge_());
+    housekeeping_ = true;
+    const std::optional<ReadFailure> failure = document_->reload();
+    housekeeping_ = false;
+    if (!failure || failure->cause != FailureCause::Stopped) memory_.reloaded(heap_gauge_());
+  }
+
+  // What stops the engine's reading: a job that makes it moot, or during housekeeping any job.
+  bool work_is_moot() const {
+    return (probe_ && probe_()) || (housekeeping_ && waiting_probe_ && waiting_probe_());
   }
 
   void finish_search(EventSink& events) {
@@ -286,6 +297,8 @@ class EngineJobHandlers final : public JobHandlers {
   uint64_t generation_ = 0;
   std::optional<SearchState> search_;
   SupersedingJobProbe probe_;
+  SupersedingJobProbe waiting_probe_;
+  bool housekeeping_ = false;
 };
 
 }  // namespace

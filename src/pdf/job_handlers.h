@@ -37,6 +37,8 @@ class JobHandlers {
   // Given once, before the first job: tells the engine's reading that a job waits which makes
   // the running work moot.
   virtual void watch_superseding_jobs(SupersedingJobProbe) {}
+  // Given once, before the first job: tells housekeeping's reading that any job waits.
+  virtual void watch_waiting_jobs(SupersedingJobProbe) {}
   // The worker ends: close the open document and drop the search.
   virtual void shutdown() = 0;
 };

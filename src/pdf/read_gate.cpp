@@ -47,6 +47,10 @@ SupersedingJobProbe superseding_job_probe(const JobReceiver& jobs, const Pending
   };
 }
 
+SupersedingJobProbe waiting_job_probe(const JobReceiver& jobs, const PendingJobs& pending) {
+  return [&jobs, &pending] { return !pending.jobs().empty() || jobs.any_waiting([](const PdfJob&) { return true; }); };
+}
+
 ReadGate::ReadGate(uint64_t file_length, SupersedingJobProbe probe)
     : file_length_(file_length),
       limit_(std::max(READ_BOUND_MIN, saturating_product(file_length, READ_BOUND_FILE_MULTIPLE))),

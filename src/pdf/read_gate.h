@@ -62,6 +62,8 @@ bool supersedes_running_work(const PdfJob& job);
 // Looks at the job channel itself (a job sent while the engine runs waits there, not in the
 // pending list) and at the pending list. Both must outlive the probe; called on the worker only.
 SupersedingJobProbe superseding_job_probe(const JobReceiver& jobs, const PendingJobs& pending);
+// The same for any job at all.
+SupersedingJobProbe waiting_job_probe(const JobReceiver& jobs, const PendingJobs& pending);
 
 // What became of one piece of work's reading, from the least to the most to tell.
 enum class ReadVerdict {

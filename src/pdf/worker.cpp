@@ -116,6 +116,7 @@ void run_pdf_worker(JobReceiver jobs, EventSender events, std::optional<std::str
     PendingJobs pending;
     ChannelSink sink(events);
     handlers->watch_superseding_jobs(superseding_job_probe(jobs, pending));
+    handlers->watch_waiting_jobs(waiting_job_probe(jobs, pending));
     try {
       job_loop(jobs, sink, *handlers, pending);
     } catch (...) {

@@ -387,6 +387,45 @@ TEST(EngineBind, GrownDocumentIsLoadedAfreshOnlyWithoutPasswordAndUnchanged) {
   }
 }
 
+// A fresh load for memory's sake is housekeeping: a job that comes meanwhile stops it and goes
+// first. The document in place stays as it was (its next job does not count it as stale), and
+// the fresh load runs once nothing waits.
+TEST(EngineBind, AJobThatComesDuringAFreshLoadStopsIt) {
+  TempTree tree;
+  const auto fake = bind_fake_engine(tree);
+  const std::string file = tree.stub_pdf("docs/long.pdf");
+  ASSERT_FALSE(file.empty());
+  fake.reset();
+  fake.set_load_reads(8, 512);
+  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers(test_heap);
+  bool waiting = false;
+  handlers->watch_waiting_jobs([&waiting] { return waiting; });
+  CollectingSink sink;
+  g_heap = 100u << 20;
+  ASSERT_TRUE(handlers->run_job(job::Open{file, std::nullopt, 1}, sink));
+  g_heap += ENGINE_GROWTH_BOUND + 1;
+  for (int i = 0; i < ENGINE_GROWTH_MIN_JOBS * ENGINE_GROWTH_BUSY_JOBS_FACTOR; ++i) {
+    ASSERT_TRUE(handlers->run_job(job::RenderPage{1, 1, 0, 64, 0}, sink));
+  }
+  const auto render_answers = [&] {
+    sink.events.clear();
+    EXPECT_TRUE(handlers->run_job(job::RenderPage{1, 2, 0, 64, 0}, sink));
+    return sink.events.size() == 1 && std::holds_alternative<event::PageImage>(sink.events.front());
+  };
+  waiting = true;
+  handlers->nothing_waits();
+  EXPECT_EQ(fake.calls("FPDFAvail_GetDocument"), 2);
+  EXPECT_EQ(fake.calls("FPDF_CloseDocument"), 1) << "the stopped fresh load went, the document in place stays";
+  waiting = false;
+  EXPECT_TRUE(render_answers());
+  EXPECT_EQ(fake.calls("FPDFAvail_GetDocument"), 2) << "loaded afresh as though stale";
+  EXPECT_EQ(handlers->nothing_waits(), Chore::FreshLoad);
+  EXPECT_EQ(fake.calls("FPDFAvail_GetDocument"), 3);
+  EXPECT_EQ(fake.calls("FPDF_CloseDocument"), 2);
+  EXPECT_EQ(handlers->nothing_waits(), Chore::None);
+  EXPECT_TRUE(render_answers());
+}
+
 // The worker gives the engine its system-font hook before the first document loads, and takes
 // it back, with the engine's default record, only once its document is closed.
 TEST(EngineBind, SystemFontHookSpansTheWorkersDocuments) {
