@@ -157,10 +157,14 @@ bool load_usable(ReadVerdict verdict) {
 
 namespace {
 
+OpenRefused refusal(const ReadGate& gate) {
+  return OpenRefused{open_refusal_text(*read_failure(gate.verdict(), gate.read_error()))};
+}
+
 // What the engine made of a file it could not read as it asked is not the document.
 std::optional<OpenRefused> unread_file(const ReadGate& gate) {
   if (load_usable(gate.verdict())) return std::nullopt;
-  return OpenRefused{open_refusal_text(*read_failure(gate.verdict(), gate.read_error()))};
+  return refusal(gate);
 }
 
 // An open that fails where the gate refused an object for its size fails for that reason: the
@@ -168,7 +172,7 @@ std::optional<OpenRefused> unread_file(const ReadGate& gate) {
 // in its repair.
 std::optional<OpenRefused> refused_object(const ReadGate& gate) {
   if (gate.verdict() != ReadVerdict::RangeTooLarge) return std::nullopt;
-  return OpenRefused{open_refusal_text(*read_failure(gate.verdict(), gate.read_error()))};
+  return refusal(gate);
 }
 
 // One load as a piece of work of its own. The availability record is kept with the document:

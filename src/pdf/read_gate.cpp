@@ -39,16 +39,26 @@ bool supersedes_running_work(const PdfJob& job) {
          std::holds_alternative<job::Shutdown>(job);
 }
 
-SupersedingJobProbe superseding_job_probe(const JobReceiver& jobs, const PendingJobs& pending) {
-  return [&jobs, &pending] {
+namespace {
+
+// True while a job that satisfies `pred` waits, in the job channel itself (a job sent while the
+// engine runs waits there) or in the pending list.
+template <class Pred>
+SupersedingJobProbe job_probe(const JobReceiver& jobs, const PendingJobs& pending, Pred pred) {
+  return [&jobs, &pending, pred] {
     const auto& waiting = pending.jobs();
-    return std::any_of(waiting.begin(), waiting.end(), supersedes_running_work) ||
-           jobs.any_waiting(supersedes_running_work);
+    return std::any_of(waiting.begin(), waiting.end(), pred) || jobs.any_waiting(pred);
   };
 }
 
+}  // namespace
+
+SupersedingJobProbe superseding_job_probe(const JobReceiver& jobs, const PendingJobs& pending) {
+  return job_probe(jobs, pending, supersedes_running_work);
+}
+
 SupersedingJobProbe waiting_job_probe(const JobReceiver& jobs, const PendingJobs& pending) {
-  return [&jobs, &pending] { return !pending.jobs().empty() || jobs.any_waiting([](const PdfJob&) { return true; }); };
+  return job_probe(jobs, pending, [](const PdfJob&) { return true; });
 }
 
 ReadGate::ReadGate(uint64_t file_length, SupersedingJobProbe probe)
