@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "pdf/io_error_text.h"
 #include "pdf/text_codec.h"
@@ -24,6 +26,10 @@ std::string_view last_component(std::string_view path) {
 }
 
 bool positive_finite(float value) { return std::isfinite(value) && value > 0.0f; }
+
+// Why a document that must be loaded afresh is not: for the "{}" of a job's failure text.
+constexpr const char* MSG_NOT_RELOADED = "문서를 다시 불러오지 못했습니다";
+constexpr const char* MSG_PROTECTED_NOT_RELOADED = "암호로 보호된 문서는 다시 불러올 수 없습니다. 파일을 다시 여세요";
 
 // The canonical path, or the errno of why there is none; realpath allocates so that no fixed
 // buffer limits it.
@@ -84,7 +90,10 @@ std::string engine_error_text(unsigned long code) {
 // Files of FILE_LENGTH_LIMIT or more never get here, so the record's length is exact
 // whatever the width of unsigned long.
 DocumentFile::DocumentFile(int fd, uint64_t length, int64_t modified_ns, SupersedingJobProbe probe)
-    : fd_(fd), length_(length), modified_ns_(modified_ns), gate_(length, std::move(probe)) {
+    : fd_(fd),
+      length_(length),
+      modified_ns_(modified_ns),
+      gate_(length, std::move(probe), [this](uint64_t from, uint64_t to) { return read_on_ends(from, to); }) {
   access_.m_FileLen = static_cast<unsigned long>(length);
   access_.m_GetBlock = &DocumentFile::read_block;
   access_.m_Param = this;
@@ -97,14 +106,39 @@ DocumentFile::~DocumentFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+// Looks through the file itself, in blocks far larger than the parser's refills; the engine
+// would read the same bytes 512 at a time. A read that fails counts as an end: the engine's own
+// read of those bytes then meets the failure and tells it.
+bool DocumentFile::read_on_ends(uint64_t from, uint64_t to) const {
+  if (to >= length_) return true;
+  constexpr size_t kBlock = size_t{1} << 20;
+  constexpr size_t kKept = sizeof("endstream") - 2;  // a word cut by a block's end is found in the next
+  std::vector<char> buffer(kBlock + kKept);
+  size_t kept = 0;
+  for (uint64_t at = from; at < to;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, to - at));
+    const ssize_t got = ::pread(fd_, buffer.data() + kept, want, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return true;
+    const std::string_view seen(buffer.data(), kept + static_cast<size_t>(got));
+    if (seen.find("endstream") != std::string_view::npos || seen.find("endobj") != std::string_view::npos) return true;
+    kept = std::min(kKept, seen.size());
+    std::memmove(buffer.data(), buffer.data() + seen.size() - kept, kept);
+    at += static_cast<uint64_t>(got);
+  }
+  return false;
+}
+
 bool DocumentFile::unchanged() const {
   struct stat now {};
   return ::fstat(fd_, &now) == 0 && static_cast<uint64_t>(now.st_size) == length_ && modified_ns(now) == modified_ns_;
 }
 
-void DocumentFile::hide_linearization() {
+pdfium::FPDF_FILEACCESS* DocumentFile::padded_access() {
   padding_ = 1;
-  access_.m_FileLen = static_cast<unsigned long>(length_ + padding_);
+  padded_access_ = access_;
+  padded_access_.m_FileLen = static_cast<unsigned long>(length_ + padding_);
+  return &padded_access_;
 }
 
 pdfium::FPDF_BOOL DocumentFile::is_data_avail(pdfium::FX_FILEAVAIL* record, size_t offset, size_t size) {
@@ -177,7 +211,7 @@ std::optional<OpenRefused> refused_object(const ReadGate& gate) {
 
 // One load as a piece of work of its own. The availability record is kept with the document:
 // the engine reads through it for as long as the document is open.
-LoadedDocument load_document(DocumentFile& file, const char* password) {
+LoadedDocument load_document(DocumentFile& file, const char* password, LoadKind kind = LoadKind::Plain) {
   file.gate().restart();
   LoadedDocument loaded;
   loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(file.avail(), file.access()));
@@ -187,12 +221,60 @@ LoadedDocument load_document(DocumentFile& file, const char* password) {
   // that: a damaged main cross-reference loses every page but the first. Told another length,
   // it parses the file as its plain load does, repair included, for every page.
   if (engine_call<&pdfium::Api::FPDFAvail_IsLinearized>(loaded.avail.get()) == pdfium::PDF_LINEARIZED) {
-    file.hide_linearization();
-    loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(file.avail(), file.access()));
-    if (!loaded.avail) return loaded;
+    if (kind == LoadKind::Plain) {
+      loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(file.avail(), file.padded_access()));
+      if (!loaded.avail) return loaded;
+    } else {
+      loaded.linearized = true;
+    }
+  } else if (kind == LoadKind::Linearized) {
+    return loaded;  // the engine no longer takes the file as linearized
   }
   loaded.document = DocumentHandle(engine_call<&pdfium::Api::FPDFAvail_GetDocument>(loaded.avail.get(), password));
   return loaded;
+}
+
+struct FirstPage {
+  int32_t page_count = 0;
+  float width = 0;
+  float height = 0;
+};
+
+// The page count and the first page's size, still part of the load's work; or why the document
+// cannot be shown.
+std::variant<FirstPage, OpenRefused> read_first_page(const OpenDocument& open, const ReadGate& gate) {
+  FirstPage first;
+  first.page_count = engine_call<&pdfium::Api::FPDF_GetPageCount>(open.document());
+  if (auto refused = unread_file(gate)) return std::move(*refused);
+  if (first.page_count <= 0) return refused_object(gate).value_or(OpenRefused{MSG_NO_PAGES});
+  {
+    PageHandle page = open.load_page(0);
+    if (page) {  // else the size stays 0: refused below
+      first.width = engine_call<&pdfium::Api::FPDF_GetPageWidthF>(page.get());
+      first.height = engine_call<&pdfium::Api::FPDF_GetPageHeightF>(page.get());
+    }
+  }
+  if (auto refused = unread_file(gate)) return std::move(*refused);
+  if (!positive_finite(first.width) || !positive_finite(first.height)) {
+    return refused_object(gate).value_or(OpenRefused{MSG_FIRST_PAGE_SIZE});
+  }
+  return first;
+}
+
+// How a load that gave no document is answered.
+OpenOutcome load_refusal(const ReadGate& gate, unsigned long error) {
+  if (auto refused = refused_object(gate)) return std::move(*refused);
+  if (error < 1 || error > 6) error = pdfium::FPDF_ERR_UNKNOWN;
+  switch (error) {
+    case pdfium::FPDF_ERR_PASSWORD: return OpenNeedsPassword{};
+    case pdfium::FPDF_ERR_FORMAT: return OpenRefused{MSG_FORMAT_ERROR};
+    case pdfium::FPDF_ERR_SECURITY: return OpenRefused{MSG_SECURITY_ERROR};
+    default: return OpenRefused{std::string(MSG_CANNOT_OPEN) + engine_error_text(error)};
+  }
+}
+
+OpenOutcome open_succeeded(std::unique_ptr<OpenDocument> open, std::string_view path, const FirstPage& first) {
+  return OpenSucceeded{std::move(open), document_title(path), first.page_count, first.width, first.height};
 }
 
 }  // namespace
@@ -203,30 +285,59 @@ OpenDocument::OpenDocument(std::unique_ptr<DocumentFile> file, LoadedDocument lo
 }
 
 PageHandle OpenDocument::load_page(int index) const {
+  if (loaded_.linearized) {
+    // Its answer does not matter: every range is there unless the work was stopped or an
+    // object refused, which the gate's verdict tells.
+    pdfium::FX_DOWNLOADHINTS hints{1, [](pdfium::FX_DOWNLOADHINTS*, size_t, size_t) {}};
+    engine_call<&pdfium::Api::FPDFAvail_IsPageAvail>(loaded_.avail.get(), index, &hints);
+  }
   return PageHandle(engine_call<&pdfium::Api::FPDF_LoadPage>(document(), index));
 }
 
-void OpenDocument::start_work() {
+bool OpenDocument::load_linearized(const char* password) {
+  if (loaded_.linearized || !file_->linearized()) return false;
+  LoadedDocument linearized = load_document(*file_, password, LoadKind::Linearized);
+  if (!linearized.document || !load_usable(file_->gate().verdict())) return false;
+  form_.reset();  // the form environment goes before its document
+  form_info_.reset();
+  loaded_ = std::move(linearized);
+  start_form();
+  return true;
+}
+
+void OpenDocument::mark_stale_after_unread_work() {
   if (!load_usable(file_->gate().verdict())) stale_ = true;
+}
+
+void OpenDocument::start_work() {
+  mark_stale_after_unread_work();
   file_->gate().restart();
 }
 
+std::optional<ReadFailure> OpenDocument::reading_failure() const {
+  if (!file_->unchanged()) return ReadFailure{FailureCause::FileChanged, MSG_FILE_CHANGED};
+  return read_failure(file_->gate().verdict(), file_->gate().read_error());
+}
+
 std::optional<ReadFailure> OpenDocument::reload() {
+  // The work before this fresh load may have left the engine's objects unread; the fresh load
+  // restarts the gate, so the mark is taken now and kept unless the fresh load completes.
+  mark_stale_after_unread_work();
   // The file first: a changed file is told as such on every try, whatever else keeps the
   // document from a fresh load.
-  if (!file_->unchanged()) {
+  if (auto changed = reading_failure(); changed && changed->cause == FailureCause::FileChanged) {
     reloadable_ = false;
-    return ReadFailure{FailureCause::FileChanged, MSG_FILE_CHANGED};
+    return changed;
   }
   if (!reloadable_) {
-    return ReadFailure{FailureCause::NotReloaded, reload_failed_ ? "문서를 다시 불러오지 못했습니다"
-                                                                 : "암호로 보호된 문서는 다시 불러올 수 없습니다. 파일을 다시 여세요"};
+    return ReadFailure{FailureCause::NotReloaded, reload_failed_ ? MSG_NOT_RELOADED : MSG_PROTECTED_NOT_RELOADED};
   }
-  LoadedDocument fresh = load_document(*file_, "");
+  LoadedDocument fresh = load_document(*file_, "", loaded_.linearized ? LoadKind::Linearized : LoadKind::Plain);
   ReadGate& gate = file_->gate();
   if (!load_usable(gate.verdict())) {
     // What went wrong went wrong in the fresh load, which goes: the document in place is as
-    // it was, and the next piece of work must not count it as stale.
+    // it was (stale or not), and the next piece of work must not count the fresh load's
+    // reading against it.
     std::optional<ReadFailure> failure = read_failure(gate.verdict(), gate.read_error());
     fresh = {};
     gate.restart();
@@ -236,7 +347,7 @@ std::optional<ReadFailure> OpenDocument::reload() {
                              engine_call<&pdfium::Api::FPDF_GetPageCount>(document())) {
     reloadable_ = false;
     reload_failed_ = true;
-    return ReadFailure{FailureCause::NotReloaded, "문서를 다시 불러오지 못했습니다"};
+    return ReadFailure{FailureCause::NotReloaded, MSG_NOT_RELOADED};
   }
   form_.reset();  // the form environment goes before its document
   form_info_.reset();
@@ -304,49 +415,43 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
 
   auto file = std::make_unique<DocumentFile>(fd, length, modified_ns(opened), std::move(probe));
   const ReadGate& gate = file->gate();
-  LoadedDocument loaded = load_document(*file, password ? password->c_str() : "");
+  const char* used_password = password ? password->c_str() : "";
+  LoadedDocument loaded = load_document(*file, used_password);
   unsigned long error = loaded.document ? 0 : engine_call<&pdfium::Api::FPDF_GetLastError>();
   // A refused password gets one more try in its prepared form, when that differs.
   if (!loaded.document && load_usable(gate.verdict()) && error == pdfium::FPDF_ERR_PASSWORD && password &&
       prepared_password && *prepared_password != *password && prepared_password->find('\0') == std::string::npos) {
-    loaded = load_document(*file, prepared_password->c_str());
+    used_password = prepared_password->c_str();
+    loaded = load_document(*file, used_password);
     error = loaded.document ? 0 : engine_call<&pdfium::Api::FPDF_GetLastError>();
   }
   if (auto refused = unread_file(gate)) return std::move(*refused);
-  if (!loaded.document) {
-    if (auto refused = refused_object(gate)) return std::move(*refused);
-    if (error < 1 || error > 6) error = pdfium::FPDF_ERR_UNKNOWN;
-    switch (error) {
-      case pdfium::FPDF_ERR_PASSWORD: return OpenNeedsPassword{};
-      case pdfium::FPDF_ERR_FORMAT: return OpenRefused{MSG_FORMAT_ERROR};
-      case pdfium::FPDF_ERR_SECURITY: return OpenRefused{MSG_SECURITY_ERROR};
-      default: return OpenRefused{std::string(MSG_CANNOT_OPEN) + engine_error_text(error)};
-    }
-  }
-
   // Only a document that needed no password may be loaded again later: none is kept.
   const bool reloadable = !password || password->empty();
-  // The page count and the first page are still part of the load's work.
+  if (!loaded.document) {
+    OpenOutcome refused = load_refusal(gate, error);
+    // A linearized file that the plain load cannot give at all, for a reason other than its
+    // password: the engine's linearized load may, first page and all.
+    if (!file->linearized() || error == pdfium::FPDF_ERR_PASSWORD || error == pdfium::FPDF_ERR_SECURITY) return refused;
+    LoadedDocument linearized = load_document(*file, used_password, LoadKind::Linearized);
+    if (!linearized.document || !load_usable(gate.verdict())) return refused;
+    auto open = std::make_unique<OpenDocument>(std::move(file), std::move(linearized), reloadable);
+    const std::variant<FirstPage, OpenRefused> first = read_first_page(*open, gate);
+    if (!std::holds_alternative<FirstPage>(first)) return refused;
+    return open_succeeded(std::move(open), path, std::get<FirstPage>(first));
+  }
+
   auto open = std::make_unique<OpenDocument>(std::move(file), std::move(loaded), reloadable);
-  const int page_count = engine_call<&pdfium::Api::FPDF_GetPageCount>(open->document());
-  if (auto refused = unread_file(gate)) return std::move(*refused);
-  if (page_count <= 0) return refused_object(gate).value_or(OpenRefused{MSG_NO_PAGES});
-
-  float width = 0;
-  float height = 0;
-  {
-    PageHandle page = open->load_page(0);
-    if (page) {  // else the size stays 0: refused below
-      width = engine_call<&pdfium::Api::FPDF_GetPageWidthF>(page.get());
-      height = engine_call<&pdfium::Api::FPDF_GetPageHeightF>(page.get());
-    }
+  std::variant<FirstPage, OpenRefused> first = read_first_page(*open, gate);
+  // The plain load of a linearized file may not find the first page through a damaged entry of
+  // the first page's own cross-reference section, where the linearized load finds it; every
+  // later page the linearized load finds through the main section.
+  if (std::holds_alternative<OpenRefused>(first) && load_usable(gate.verdict()) && open->load_linearized(used_password)) {
+    std::variant<FirstPage, OpenRefused> again = read_first_page(*open, gate);
+    if (std::holds_alternative<FirstPage>(again) || !load_usable(gate.verdict())) first = std::move(again);
   }
-  if (auto refused = unread_file(gate)) return std::move(*refused);
-  if (!positive_finite(width) || !positive_finite(height)) {
-    return refused_object(gate).value_or(OpenRefused{MSG_FIRST_PAGE_SIZE});
-  }
-
-  return OpenSucceeded{std::move(open), document_title(path), page_count, width, height};
+  if (auto* refused = std::get_if<OpenRefused>(&first)) return std::move(*refused);
+  return open_succeeded(std::move(open), path, std::get<FirstPage>(first));
 }
 
 }  // namespace pagix::pdf

@@ -48,12 +48,15 @@ class DocumentFile {
   DocumentFile(const DocumentFile&) = delete;
   DocumentFile& operator=(const DocumentFile&) = delete;
 
+  // The record that tells the engine the file's true length.
   pdfium::FPDF_FILEACCESS* access() { return &access_; }
+  // The record that tells the engine the file is one byte longer, a line end, so that it does
+  // not take the file as linearized (it does only when the linearization dictionary's length
+  // equals the length it is told). From its first use on, reads may reach that byte.
+  pdfium::FPDF_FILEACCESS* padded_access();
   pdfium::FX_FILEAVAIL* avail() { return &avail_.record; }
-  // From now on the engine is told the file is one byte longer, a line end, so that it no
-  // longer takes the file as linearized (it does only when the linearization dictionary's
-  // length equals the length it is told). Takes effect for availability records made after.
-  void hide_linearization();
+  // The engine took the file as linearized (the padded record is in use).
+  bool linearized() const { return padding_ > 0; }
   // The file still has the length and modification time it had when it was opened.
   bool unchanged() const;
   // What the engine may read, watched per piece of work.
@@ -61,6 +64,8 @@ class DocumentFile {
   const ReadGate& gate() const { return gate_; }
 
  private:
+  // Whether the parser's reading on from `from` ends before `to` (the gate's look ahead).
+  bool read_on_ends(uint64_t from, uint64_t to) const;
   static int read_block(void* param, unsigned long position, unsigned char* buffer, unsigned long size);
   static pdfium::FPDF_BOOL is_data_avail(pdfium::FX_FILEAVAIL* record, size_t offset, size_t size);
 
@@ -70,6 +75,7 @@ class DocumentFile {
   };
 
   pdfium::FPDF_FILEACCESS access_{};
+  pdfium::FPDF_FILEACCESS padded_access_{};
   AvailRecord avail_{};
   int fd_ = -1;
   uint64_t length_ = 0;
@@ -82,6 +88,9 @@ class DocumentFile {
 struct LoadedDocument {
   AvailHandle avail;  // released after the document
   DocumentHandle document;
+  // The engine's linearized load: it finds a page past the first only once the availability
+  // record has checked that page.
+  bool linearized = false;
 
   LoadedDocument() = default;
   LoadedDocument(LoadedDocument&&) noexcept = default;
@@ -90,9 +99,15 @@ struct LoadedDocument {
     document.reset();
     avail = std::move(other.avail);
     document = std::move(other.document);
+    linearized = other.linearized;
     return *this;
   }
 };
+
+// The engine's two ways to load a file: the plain load (of a linearized file too, described one
+// byte longer), which repairs what it cannot parse, and the linearized load, which finds the
+// first page through the first page's own cross-reference section and never repairs.
+enum class LoadKind { Plain, Linearized };
 
 // What one piece of work read leaves a load usable: all of it, or all but an object refused
 // for its size (the document then fails only where it needs that object).
@@ -111,10 +126,15 @@ class OpenDocument {
   pdfium::FPDF_FORMHANDLE form() const { return form_.get(); }
   // Loads page `index` (null when the engine cannot).
   PageHandle load_page(int index) const;
+  // The file is linearized and the document is its plain load: loads it the engine's
+  // linearized way in place of it, with `password`. False, the document in place staying, when
+  // that load gives no document or could not read the file whole.
+  bool load_linearized(const char* password);
 
   bool reloadable() const { return reloadable_; }
-  // The file still is the one the document was loaded from.
-  bool file_unchanged() const { return file_->unchanged(); }
+  // What keeps the piece of work's answer from standing: the file changed since the open (told
+  // first, whatever the engine did), or the reading was not whole. Nothing when all is well.
+  std::optional<ReadFailure> reading_failure() const;
   // Gives the next piece of engine work (one job) its own watch on what it reads. Work before it
   // that could not read the file whole (a failed or short read, a stop) leaves the document
   // stale: the engine keeps the objects it parsed from the zeros that stood in, or from a read
@@ -123,7 +143,6 @@ class OpenDocument {
   bool stale() const { return stale_; }
   // What the engine read for the piece of work so far.
   ReadVerdict work_verdict() const { return file_->gate().verdict(); }
-  int work_read_error() const { return file_->gate().read_error(); }
   // Loads the document again from the same descriptor and puts it in place of the current one,
   // which lets go of everything the engine has parsed so far. Returns what kept it from doing
   // so, the current document staying in place: it needed a password, the file changed, the
@@ -133,6 +152,8 @@ class OpenDocument {
 
  private:
   void start_form();
+  // The work since the last start could not read the file whole: the document is stale.
+  void mark_stale_after_unread_work();
 
   // Released bottom-up: form environment, its record, the document and its availability
   // record, then the file.

@@ -163,9 +163,16 @@ class EngineJobHandlers final : public JobHandlers {
       return events.send(
           event::PageSizesFailed{std::move(failure.text), generation_, job.request_id, failure.cause});
     };
+    // A size the engine gave is a size: an object refused for its size fails only the render
+    // of its page. Any other reading that went wrong, or a changed file, is told in place of
+    // what the engine answered.
+    const auto reading_failure = [&](std::string_view prefix) {
+      std::optional<JobFailure> failure = work_failure(prefix);
+      if (failure && failure->cause == FailureCause::ObjectTooLarge) failure.reset();
+      return failure;
+    };
     const auto engine_fail = [&](std::string message) {
-      if (!document_->file_unchanged()) return fail({FailureCause::FileChanged, MSG_FILE_CHANGED});
-      return fail({FailureCause::Engine, std::move(message)});
+      return fail(reading_failure("페이지 크기를 읽을 수 없습니다: ").value_or(JobFailure{FailureCause::Engine, std::move(message)}));
     };
     if (!document_) return fail({FailureCause::Engine, MSG_NO_DOCUMENT});
     if (job.pages.empty() || job.pages.size() > 4) return fail({FailureCause::Engine, MSG_PAGE_SIZES_COUNT});
@@ -189,14 +196,16 @@ class EngineJobHandlers final : public JobHandlers {
           height = engine_call<&pdfium::Api::FPDF_GetPageHeightF>(page.get());
         }
       }
-      if (document_->work_verdict() != ReadVerdict::Whole) {
-        return fail(*work_failure(number + "페이지 크기를 읽을 수 없습니다: "));
+      if (auto failure = reading_failure(number + "페이지 크기를 읽을 수 없습니다: ")) return fail(std::move(*failure));
+      if (!loaded) {
+        // A page the engine could not load for want of an object refused for its size says so.
+        return fail(work_failure(number + "페이지 크기를 읽을 수 없습니다: ")
+                        .value_or(JobFailure{FailureCause::Engine,
+                                             number + "페이지 크기를 읽을 수 없습니다: PDFium이 페이지를 불러오지 못했습니다"}));
       }
-      if (!loaded) return engine_fail(number + "페이지 크기를 읽을 수 없습니다: PDFium이 페이지를 불러오지 못했습니다");
       if (!positive_finite(width) || !positive_finite(height)) return engine_fail(number + "페이지 크기가 올바르지 않습니다.");
       sizes.push_back(PageSize{index, width, height});
     }
-    if (auto failure = work_failure("")) return fail(std::move(*failure));
     return events.send(event::PageSizes{std::move(sizes), generation_, job.request_id});
   }
 
@@ -254,10 +263,7 @@ class EngineJobHandlers final : public JobHandlers {
   // file first, since an engine reading a different file at the old offsets can even "succeed"
   // with a blank page; then what the job's reading left to tell.
   std::optional<JobFailure> work_failure(std::string_view prefix) const {
-    if (!document_->file_unchanged()) return JobFailure{FailureCause::FileChanged, MSG_FILE_CHANGED};
-    if (auto failure = read_failure(document_->work_verdict(), document_->work_read_error())) {
-      return job_failure(std::move(*failure), prefix);
-    }
+    if (auto failure = document_->reading_failure()) return job_failure(std::move(*failure), prefix);
     return std::nullopt;
   }
 

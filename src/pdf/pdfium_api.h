@@ -41,6 +41,12 @@ struct FX_FILEAVAIL {
   FPDF_BOOL (*IsDataAvail)(FX_FILEAVAIL* self, size_t offset, size_t size);
 };
 
+// Where the availability interface would ask a download to fetch (unused: every file here is
+// local, and the gate answers for it).
+struct FX_DOWNLOADHINTS {
+  int version;
+  void (*AddSegment)(FX_DOWNLOADHINTS* self, size_t offset, size_t size);
+};
 inline constexpr int PDF_LINEARIZED = 1;
 
 // The form-fill information record. The worker fills in no callbacks; the engine reads
@@ -119,6 +125,7 @@ inline constexpr unsigned long FPDF_MATCHWHOLEWORD = 0x02;
   X(FPDFAvail_Destroy, void, (FPDF_AVAIL avail))                                                             \
   X(FPDFAvail_GetDocument, FPDF_DOCUMENT, (FPDF_AVAIL avail, FPDF_BYTESTRING password))                      \
   X(FPDFAvail_IsLinearized, int, (FPDF_AVAIL avail))                                                         \
+  X(FPDFAvail_IsPageAvail, int, (FPDF_AVAIL avail, int page_index, FX_DOWNLOADHINTS * hints))                \
   X(FPDF_GetLastError, unsigned long, ())                                                                    \
   X(FPDF_GetPageCount, int, (FPDF_DOCUMENT doc))                                                             \
   X(FPDF_CloseDocument, void, (FPDF_DOCUMENT doc))                                                           \

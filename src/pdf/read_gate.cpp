@@ -61,10 +61,11 @@ SupersedingJobProbe waiting_job_probe(const JobReceiver& jobs, const PendingJobs
   return job_probe(jobs, pending, [](const PdfJob&) { return true; });
 }
 
-ReadGate::ReadGate(uint64_t file_length, SupersedingJobProbe probe)
+ReadGate::ReadGate(uint64_t file_length, SupersedingJobProbe probe, ReadOnEnds read_on_ends)
     : file_length_(file_length),
       limit_(std::max(READ_BOUND_MIN, saturating_product(file_length, READ_BOUND_FILE_MULTIPLE))),
-      probe_(std::move(probe)) {}
+      probe_(std::move(probe)),
+      read_on_ends_(std::move(read_on_ends)) {}
 
 void ReadGate::restart() {
   read_ = 0;
@@ -89,8 +90,25 @@ bool ReadGate::admit(uint64_t offset, uint64_t size) {
     set_verdict(ReadVerdict::Stopped);
   }
   if (stopped_) return granted_before(offset, size);
+  if (reads_on_too_far(offset, size)) {
+    // As for a range over the bound: the engine takes the object as missing.
+    set_verdict(ReadVerdict::RangeTooLarge);
+    return false;
+  }
   remember(offset, size);
   return true;
+}
+
+bool ReadGate::reads_on_too_far(uint64_t offset, uint64_t size) {
+  if (runs_.empty() || size > PARSER_REFILL_MAX) return false;
+  const Run& last = runs_.back();
+  if (last.size != size || offset < last.start || offset - last.start != last.size * last.count) return false;
+  const uint64_t extent = last.size * (last.count + 1);
+  if (extent > READ_RANGE_MAX) return true;
+  if (extent < READ_ON_LOOKAHEAD_AT || !read_on_ends_) return false;
+  const auto [known, first] = read_on_within_bound_.try_emplace(last.start, true);
+  if (first) known->second = read_on_ends_(offset, std::min(file_length_, last.start + READ_RANGE_MAX));
+  return !known->second;
 }
 
 void ReadGate::count_read(uint64_t size) { read_ += std::min(size, std::numeric_limits<uint64_t>::max() - read_); }
@@ -113,7 +131,7 @@ bool ReadGate::granted_before(uint64_t offset, uint64_t size) const {
   return std::any_of(block->second.begin(), block->second.end(), [&](uint32_t index) {
     const Run& run = runs_[index];
     return offset >= run.start && (offset - run.start) % run.size == 0 && (offset - run.start) / run.size < run.count &&
-           size <= run.size;
+           size < run.size;
   });
 }
 

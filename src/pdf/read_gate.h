@@ -7,17 +7,21 @@
 //
 // Each piece of engine work (one load, one job, one search step) is watched on its own. It is
 // stopped once a job waits that makes it moot (a newer open, a close, the end of the worker) or
-// once it has read its bound. From then on every range it was granted stays granted, however
-// long ago and however much was read since, and so does any range that begins where a granted
-// one begins and ends within it; nothing else is. The engine checks a stream's range (its
-// length and a little more), reads on to the word `endstream` past any amount of white space
-// and comments, each refill a question of its own, and only then copies the stream from the
-// start of the range it checked: that copy is always granted. A repair that goes on scanning
-// the file asks for pieces at offsets it was not granted before, and ends at the first.
+// once it has read its bound. From then on it is granted only a range that begins where a range
+// granted to it began and is strictly shorter, however long ago that was and however much was
+// read since; nothing else. The engine checks a stream's range (its length and a little more),
+// reads on to the word `endstream` past any amount of white space and comments, each refill a
+// question of its own, and only then copies the stream from the start of the range it checked:
+// the copy is always shorter than its check, so it is always granted, and it is the one read
+// whose refusal would end the process. A repair that goes on scanning the file asks for pieces
+// at offsets it was not granted before, or asks again exactly what its earlier pass was
+// granted, and ends at the first such question.
 //
 // Merging granted bytes into intervals would be simpler but does not stop a repair: the engine
 // scans a damaged file over and over, each pass inside what the first one read (measured on a
-// copy padded to 200 MB: answered 40-60 s after the stop, against milliseconds).
+// copy padded to 200 MB: answered 40-60 s after the stop, against milliseconds). Granting a
+// range asked again as granted lets such a pass run to its end too (measured on a copy with a
+// 2.1 GB hole in its first stream: a newer open waited 21-27 s).
 
 #include <cstdint>
 #include <functional>
@@ -47,6 +51,20 @@ inline constexpr uint64_t READ_BOUND_MIN = uint64_t{1} << 30;
 // aborts when that fails, which it does for 2 GiB or more (measured: a stream of 2 GiB - 1 MiB
 // opens, one of 2 GiB aborts). No real page holds a stream of this size.
 inline constexpr uint64_t READ_RANGE_MAX = uint64_t{1} << 30;
+
+// The parser's own refills as it reads on through a token, or looks for the end of a stream
+// whose length it could not take (a length past 2 GiB reads as negative): pieces of at most this
+// size, one after the other. Measured: 512 bytes, where a repair scans in pieces of 4 KiB.
+inline constexpr uint64_t PARSER_REFILL_MAX = 512;
+// How far such reading on goes before the gate looks ahead in the file for where it ends. A
+// search through 2 GB for the end of one stream took 27 s and was made again by every job on
+// the page; reading on through more than READ_RANGE_MAX is reading one object too large, and
+// the look ahead tells so at once.
+inline constexpr uint64_t READ_ON_LOOKAHEAD_AT = uint64_t{8} << 20;
+
+// Whether reading on from `from` ends before `to`: the word `endstream` or `endobj` comes
+// first, or the file ends first.
+using ReadOnEnds = std::function<bool(uint64_t from, uint64_t to)>;
 
 // How many runs of granted ranges one piece of work may gather before it is stopped as one past
 // its bound: some 30 MB of bookkeeping. Measured: the repairs of damaged copies of the samples
@@ -92,7 +110,7 @@ std::string open_refusal_text(const ReadFailure& failure);
 
 class ReadGate {
  public:
-  explicit ReadGate(uint64_t file_length, SupersedingJobProbe probe = {});
+  explicit ReadGate(uint64_t file_length, SupersedingJobProbe probe = {}, ReadOnEnds read_on_ends = {});
 
   // A new piece of work: its own count, nothing granted yet, nothing refused.
   void restart();
@@ -109,6 +127,8 @@ class ReadGate {
 
  private:
   bool granted_before(uint64_t offset, uint64_t size) const;
+  // The question reads on past where the parser may: one object over READ_RANGE_MAX.
+  bool reads_on_too_far(uint64_t offset, uint64_t size);
   void remember(uint64_t offset, uint64_t size);
   void set_verdict(ReadVerdict verdict);
 
@@ -130,6 +150,11 @@ class ReadGate {
   std::vector<Run> runs_;
   // For each block of the file, the runs that grant a range starting in it.
   std::unordered_map<uint64_t, std::vector<uint32_t>> runs_by_block_;
+  ReadOnEnds read_on_ends_;
+  // Whether the parser's reading on from these offsets ends within READ_RANGE_MAX, looked
+  // ahead once for this file and kept across pieces of work: the engine keeps no object it
+  // could not read, and parses it again on every job that needs it.
+  std::unordered_map<uint64_t, bool> read_on_within_bound_;
 };
 
 }  // namespace pagix::pdf

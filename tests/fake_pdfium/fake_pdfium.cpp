@@ -287,6 +287,11 @@ FAKE_EXPORT int FPDFAvail_IsLinearized(FPDF_AVAIL) {
   return 0;
 }
 
+FAKE_EXPORT int FPDFAvail_IsPageAvail(FPDF_AVAIL, int, FX_DOWNLOADHINTS*) {
+  enter("FPDFAvail_IsPageAvail");
+  return 1;
+}
+
 FAKE_EXPORT FPDF_DOCUMENT FPDFAvail_GetDocument(FPDF_AVAIL handle, FPDF_BYTESTRING password) {
   enter("FPDFAvail_GetDocument");
   const auto* avail = reinterpret_cast<const FakeAvail*>(handle);

@@ -63,10 +63,11 @@ TEST(ReadGate, GrantsUntilStoppedThenOnlyWhatItGrantedBefore) {
 
 // The engine checks a stream's range, reads on to `endstream` through any number of refills,
 // then copies the stream from the start of the range it checked, and aborts if the copy is
-// refused: once stopped, every range granted in this piece of work stays granted, however much
-// was read since, and so does any range that starts where one of them starts and ends within
-// it. Ranges at other offsets are refused, so a repair that scans again stops.
-TEST(ReadGate, AStoppedPieceOfWorkStillGetsEveryRangeItWasGranted) {
+// refused. The copy is always shorter than its check: once stopped, a range that starts where
+// a granted one starts and is strictly shorter is granted, however much was read since. The
+// same range asked again, as a repair's next pass over the same bytes asks it, is refused, and
+// so is any range at another offset.
+TEST(ReadGate, AStoppedPieceOfWorkStillGetsTheCopyOfEveryRangeItWasGranted) {
   bool waiting = false;
   ReadGate gate(kFile, [&waiting] { return waiting; });
   ASSERT_TRUE(gate.admit(1000, 5 * kMiB));        // a stream, long ago
@@ -84,17 +85,19 @@ TEST(ReadGate, AStoppedPieceOfWorkStillGetsEveryRangeItWasGranted) {
     bool granted;
   };
   const Probe probes[] = {
-      {"the stream checked long ago", 1000, 5 * kMiB, true},
+      {"the stream checked long ago, asked again", 1000, 5 * kMiB, false},
       {"its copy, without the bytes checked beyond it", 1000, 5 * kMiB - 512, true},
+      {"a copy one byte short of its check", 1000, 5 * kMiB - 1, true},
       {"running past its end", 1000, 5 * kMiB + 1, false},
       {"the small stream's copy, a thousand refills after its check", 8 * kMiB, 45, true},
-      {"the small stream just checked", 20 * kMiB, 3000, true},
-      {"the parser's latest read", 10 * kMiB + 999 * 512, 512, true},
-      {"a parser read of long ago", 10 * kMiB, 512, true},
-      {"a parser read in between", 10 * kMiB + 500 * 512, 512, true},
+      {"the small stream just checked, asked again", 20 * kMiB, 3000, false},
+      {"the parser's latest read, asked again", 10 * kMiB + 999 * 512, 512, false},
+      {"a parser read of long ago, asked again", 10 * kMiB, 512, false},
+      {"a copy from where a read in between began", 10 * kMiB + 500 * 512, 44, true},
       {"the read after the last one", 10 * kMiB + 1000 * 512, 512, false},
       {"a read between two granted starts", 10 * kMiB + 100, 256, false},
-      {"the scans, at either of their offsets", 30 * kMiB + 100, 4096, true},
+      {"a repair's second pass, at either offset of its first", 30 * kMiB + 100, 4096, false},
+      {"a shorter read where a pass read", 30 * kMiB + 4096, 4095, true},
       {"a third scan at offsets of its own", 30 * kMiB + 200, 4096, false},
       {"inside a stream, not at its start", 1000 + 4096, kMiB, false},
       {"a range never asked for", 40 * kMiB, 512, false},
@@ -118,7 +121,8 @@ TEST(ReadGate, TooManySeparateRangesStopThePieceOfWork) {
   for (size_t i = 0; i < GRANTED_RUNS_MAX; ++i) ASSERT_TRUE(gate.admit((i * 7) % kFile, 3));
   EXPECT_EQ(gate.verdict(), ReadVerdict::Whole);
   EXPECT_FALSE(gate.admit(kFile / 2 + 1, 3));
-  EXPECT_TRUE(gate.admit(0, 3));
+  EXPECT_FALSE(gate.admit(0, 3));  // asked again as granted
+  EXPECT_TRUE(gate.admit(0, 2));   // a copy of it
   EXPECT_EQ(gate.verdict(), ReadVerdict::Stopped);
 }
 
@@ -139,4 +143,66 @@ TEST(ReadGate, ReadFailuresAreRecordedWithTheirReason) {
   gate.restart();
   EXPECT_EQ(gate.verdict(), ReadVerdict::Whole);
   EXPECT_EQ(gate.read_error(), 0);
+}
+
+// The parser reads on in refills of 512 bytes through a token, or looking for the end of a stream
+// whose length it could not take. Past a few MiB the gate looks ahead in the file: reading on
+// that would go past READ_RANGE_MAX is one object too large, refused at once, and on every later
+// piece of work without looking again. Other reading (a repair's scan) is not looked at.
+TEST(ReadGate, ReadingOnPastTheBoundIsRefusedAsAnObjectTooLarge) {
+  struct Case {
+    const char* name;
+    uint64_t piece;
+    bool ends;              // the look ahead's answer
+    uint64_t granted_to;    // where the reading on is first refused (0: never within the script)
+    int lookaheads;         // how often the gate looked ahead, over both pieces of work
+  };
+  constexpr uint64_t kStart = 1000;
+  constexpr uint64_t kAt = READ_ON_LOOKAHEAD_AT;
+  const Case cases[] = {
+      {"ends within the bound", 512, true, 0, 1},
+      {"no end within the bound", 512, false, kStart + kAt - 512, 1},
+      {"a repair's scan in larger pieces", 4096, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int lookaheads = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> asked;
+    ReadGate gate(
+        4 * 1024 * kMiB - 1, {},
+        [&](uint64_t from, uint64_t to) {
+          ++lookaheads;
+          asked.emplace_back(from, to);
+          return c.ends;
+        });
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass);
+      gate.restart();
+      uint64_t refused_at = 0;
+      for (uint64_t at = kStart; at < kStart + 2 * kAt; at += c.piece) {
+        if (!gate.admit(at, c.piece)) {
+          refused_at = at;
+          break;
+        }
+      }
+      EXPECT_EQ(refused_at, c.granted_to);
+      EXPECT_EQ(gate.verdict(), c.granted_to != 0 ? ReadVerdict::RangeTooLarge : ReadVerdict::Whole);
+      if (c.granted_to != 0) {
+        EXPECT_FALSE(gate.admit(refused_at, c.piece)) << "the same refill again";
+        EXPECT_TRUE(gate.admit(5, 512)) << "anything else";
+      }
+    }
+    EXPECT_EQ(lookaheads, c.lookaheads);
+    if (!asked.empty()) {
+      // From where the reading on has got to, up to the bound from where it began.
+      EXPECT_EQ(asked.front(), std::pair(kStart + kAt - 512, kStart + READ_RANGE_MAX));
+    }
+  }
+
+  // Where the look ahead found an end that the parser does not take as one, the bound still holds.
+  ReadGate gate(4 * 1024 * kMiB - 1, {}, [](uint64_t, uint64_t) { return true; });
+  uint64_t at = 0;
+  while (at <= READ_RANGE_MAX && gate.admit(at, 512)) at += 512;
+  EXPECT_EQ(at, READ_RANGE_MAX);
+  EXPECT_EQ(gate.verdict(), ReadVerdict::RangeTooLarge);
 }
