@@ -433,12 +433,15 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
     // A linearized file that the plain load cannot give at all, for a reason other than its
     // password: the engine's linearized load may, first page and all.
     if (!file->linearized() || error == pdfium::FPDF_ERR_PASSWORD || error == pdfium::FPDF_ERR_SECURITY) return refused;
+    // A stopped load is answered as such, whichever of the two it was.
     LoadedDocument linearized = load_document(*file, used_password, LoadKind::Linearized);
-    if (!linearized.document || !load_usable(gate.verdict())) return refused;
+    if (auto stopped = unread_file(gate)) return std::move(*stopped);
+    if (!linearized.document) return refused;
     auto open = std::make_unique<OpenDocument>(std::move(file), std::move(linearized), reloadable);
-    const std::variant<FirstPage, OpenRefused> first = read_first_page(*open, gate);
-    if (!std::holds_alternative<FirstPage>(first)) return refused;
-    return open_succeeded(std::move(open), path, std::get<FirstPage>(first));
+    std::variant<FirstPage, OpenRefused> first = read_first_page(*open, gate);
+    if (auto* page = std::get_if<FirstPage>(&first)) return open_succeeded(std::move(open), path, *page);
+    if (!load_usable(gate.verdict())) return std::move(std::get<OpenRefused>(first));
+    return refused;
   }
 
   auto open = std::make_unique<OpenDocument>(std::move(file), std::move(loaded), reloadable);
@@ -446,9 +449,13 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
   // The plain load of a linearized file may not find the first page through a damaged entry of
   // the first page's own cross-reference section, where the linearized load finds it; every
   // later page the linearized load finds through the main section.
-  if (std::holds_alternative<OpenRefused>(first) && load_usable(gate.verdict()) && open->load_linearized(used_password)) {
-    std::variant<FirstPage, OpenRefused> again = read_first_page(*open, gate);
-    if (std::holds_alternative<FirstPage>(again) || !load_usable(gate.verdict())) first = std::move(again);
+  if (std::holds_alternative<OpenRefused>(first) && load_usable(gate.verdict())) {
+    if (open->load_linearized(used_password)) {
+      std::variant<FirstPage, OpenRefused> again = read_first_page(*open, gate);
+      if (std::holds_alternative<FirstPage>(again) || !load_usable(gate.verdict())) first = std::move(again);
+    } else if (auto stopped = unread_file(gate)) {
+      first = std::move(*stopped);
+    }
   }
   if (auto* refused = std::get_if<OpenRefused>(&first)) return std::move(*refused);
   return open_succeeded(std::move(open), path, std::get<FirstPage>(first));

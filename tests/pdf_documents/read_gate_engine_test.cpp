@@ -227,7 +227,9 @@ class ReadGateEngine : public ::testing::Test {
     for (const auto& [name, bytes] : damaged) ASSERT_TRUE(docs::write_file(in_dir(name), bytes));
     // Valid files whose second page's short content stream is followed by a long run of white
     // space or a long comment before `endstream`: the engine checks the stream's range, reads
-    // on through many refills to the word, then copies the range.
+    // on through many refills to the word, then copies the range. (`qpdf --check` finds no
+    // fault in them.)
+    const std::string first = "BT /F1 24 Tf 72 700 Td (First page) Tj ET";
     const std::string text = "BT /F1 24 Tf 72 700 Td (Second page) Tj ET";
     const auto padded_stream = [&](const std::string& filler) {
       return docs::build_pdf({
@@ -235,7 +237,7 @@ class ReadGateEngine : public ::testing::Test {
           "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >> "
           "/Contents 4 0 R >>",
-          "<< /Length 44 >>\nstream\nBT /F1 24 Tf 72 700 Td (First page) Tj ET \nendstream",
+          "<< /Length " + std::to_string(first.size()) + " >>\nstream\n" + first + "\nendstream",
           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >> "
           "/Contents 6 0 R >>",
           "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + filler + "\nendstream",
@@ -278,12 +280,28 @@ class ReadGateEngine : public ::testing::Test {
       shifted.replace(at, 10, offset);
     }
     const size_t pages = number_after("/N ").first;
+    // The offset of the first page's object in the first page's own section one byte on: the
+    // plain load no longer finds the first page there, the linearized load does.
+    const auto [first_page, first_page_digits] = number_after("/O ");
+    const size_t first_section = linearized.find("xref\n");
+    ASSERT_LT(first_section, main_xref);
+    unsigned long first_object = 0;
+    unsigned long objects = 0;
+    int row_start = 0;
+    ASSERT_EQ(std::sscanf(linearized.c_str() + first_section, "xref\n%lu %lu\n%n", &first_object, &objects, &row_start), 2);
+    const unsigned long first_page_object = std::stoul(linearized.substr(first_page, first_page_digits));
+    ASSERT_GE(first_page_object, first_object);
+    ASSERT_LT(first_page_object - first_object, objects);
+    const size_t first_page_entry = first_section + row_start + 20 * (first_page_object - first_object);
+    char first_page_moved[11];
+    std::snprintf(first_page_moved, sizeof first_page_moved, "%010llu", std::stoull(linearized.substr(first_page_entry, 10)) + 1);
     const std::pair<const char*, std::string> damaged[] = {
         {"linearized-prev.pdf", with(prev, moved)},
         {"linearized-xref-word.pdf", with(main_xref, "xjef")},
         {"linearized-offsets.pdf", shifted},
         {"linearized-more-pages.pdf", with(pages, "9")},
         {"linearized-fewer-pages.pdf", with(pages, "2")},
+        {"linearized-first-page-entry.pdf", with(first_page_entry, first_page_moved)},
     };
     for (const auto& [name, bytes] : damaged) {
       ASSERT_EQ(bytes.size(), linearized.size());
@@ -355,7 +373,8 @@ TEST_F(ReadGateEngine, WorkStoppedAtAnyQuestionAnswersWholeOrAsStopped) {
                    kDamaged});
   for (const auto& [name, file] : {std::pair{"open of a damaged copy", "startxref-7.pdf"},
                                     std::pair{"open of a linearized copy", "linearized.pdf"},
-                                    std::pair{"open of a damaged linearized copy", "linearized-prev.pdf"}}) {
+                                    std::pair{"open of a damaged linearized copy", "linearized-prev.pdf"},
+                                    std::pair{"open through the linearized load", "linearized-first-page-entry.pdf"}}) {
     Work open = works_on(in_dir(file)).front();
     open.name = name;
     works.push_back(open);
@@ -368,6 +387,12 @@ TEST_F(ReadGateEngine, WorkStoppedAtAnyQuestionAnswersWholeOrAsStopped) {
     return last_answer(sink);
   };
   works.push_back(last_page);
+  // The same through the linearized load, which finds it through the main section.
+  Work linearized_last_page = last_page;
+  linearized_last_page.name = "render of the last page through the linearized load";
+  linearized_last_page.path = in_dir("linearized-first-page-entry.pdf");
+  linearized_last_page.before = works_on(linearized_last_page.path)[1].before;
+  works.push_back(linearized_last_page);
   // The second page's stream is copied a long way after its check: every question of its load.
   for (const auto& [name, file] : {std::pair{"render after long white space", "long-space.pdf"},
                                     std::pair{"render after a long comment", "long-comment.pdf"}}) {
@@ -474,9 +499,10 @@ int plain_load_page_count(const std::string& path) {
   return pages;
 }
 
-// A linearized file opens with every page, as the engine's plain load opens it, whole or with
-// the rest of the file (past the first page) described wrongly.
-TEST_F(ReadGateEngine, EveryPageOfALinearizedCopyLoadsAsThePlainLoadFindsIt) {
+// A linearized file opens with every page, whole, with the rest of the file (past the first
+// page) described wrongly, which the plain load repairs, or with the first page's own entry
+// wrong, where the linearized load finds it.
+TEST_F(ReadGateEngine, EveryPageOfADamagedLinearizedCopyLoads) {
   // Each page drawn from the document before it was linearized.
   const auto draw_every_page = [](const std::string& path) {
     std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
@@ -494,13 +520,142 @@ TEST_F(ReadGateEngine, EveryPageOfALinearizedCopyLoadsAsThePlainLoadFindsIt) {
   const std::vector<std::string> reference = draw_every_page(in_dir("sample.pdf"));
   ASSERT_EQ(reference[0], "opened 4 595x842");
   ASSERT_EQ(reference[1], " 3:420x595 2:300x400 1:612x792 0:595x842");
-  for (const char* name : {"linearized.pdf", "linearized-prev.pdf", "linearized-xref-word.pdf",
-                           "linearized-offsets.pdf", "linearized-more-pages.pdf", "linearized-fewer-pages.pdf"}) {
+  for (const char* name : {"linearized.pdf", "linearized-prev.pdf", "linearized-xref-word.pdf", "linearized-offsets.pdf",
+                           "linearized-more-pages.pdf", "linearized-fewer-pages.pdf", "linearized-first-page-entry.pdf"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(plain_load_page_count(in_dir(name)), docs::SAMPLE_PAGE_COUNT);
     const std::vector<std::string> drawn = draw_every_page(in_dir(name));
     for (size_t i = 0; i < reference.size(); ++i) EXPECT_EQ(drawn[i], reference[i]) << "answer " << i;
   }
+}
+
+// Each page as one of the engine's loads alone draws it (its hash, or "failed"): the plain load
+// (FPDF_LoadCustomDocument), or the linearized load (the availability interface with every
+// range there, each page checked before it loads), which the viewer never uses as such.
+std::vector<std::string> engine_alone_draws(const std::string& path, LoadKind kind) {
+  using Load = pagix::pdfium::FPDF_DOCUMENT (*)(pagix::pdfium::FPDF_FILEACCESS*, const char*);
+  void* library = ::dlopen(PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib/libpdfium.so", RTLD_NOW | RTLD_NOLOAD);
+  const auto plain_load = library != nullptr ? reinterpret_cast<Load>(::dlsym(library, "FPDF_LoadCustomDocument")) : nullptr;
+  std::vector<std::string> drawn(docs::SAMPLE_PAGE_COUNT, "failed");
+  if (plain_load == nullptr) return drawn;
+  const std::string bytes = docs::read_file(path);
+  pagix::pdfium::FPDF_FILEACCESS access{
+      static_cast<unsigned long>(bytes.size()),
+      [](void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
+        static_cast<const std::string*>(param)->copy(reinterpret_cast<char*>(buffer), size, position);
+        return 1;
+      },
+      const_cast<std::string*>(&bytes)};
+  pagix::pdfium::FX_FILEAVAIL everything{1, [](pagix::pdfium::FX_FILEAVAIL*, size_t, size_t) { return 1; }};
+  pagix::pdfium::FX_DOWNLOADHINTS hints{1, [](pagix::pdfium::FX_DOWNLOADHINTS*, size_t, size_t) {}};
+  const pagix::pdfium::Api& api = engine_api();
+  std::lock_guard<std::mutex> guard(engine_mutex());
+  pagix::pdfium::FPDF_AVAIL avail = nullptr;
+  pagix::pdfium::FPDF_DOCUMENT document = nullptr;
+  if (kind == LoadKind::Plain) {
+    document = plain_load(&access, "");
+  } else {
+    avail = api.FPDFAvail_Create(&everything, &access);
+    if (api.FPDFAvail_IsLinearized(avail) == pagix::pdfium::PDF_LINEARIZED) document = api.FPDFAvail_GetDocument(avail, "");
+  }
+  const int pages = document != nullptr ? std::min(api.FPDF_GetPageCount(document), docs::SAMPLE_PAGE_COUNT) : 0;
+  for (int index = 0; index < pages; ++index) {
+    if (avail != nullptr) api.FPDFAvail_IsPageAvail(avail, index, &hints);
+    pagix::pdfium::FPDF_PAGE page = api.FPDF_LoadPage(document, index);
+    if (page == nullptr) continue;
+    const int width = 200;
+    const int height = static_cast<int>(width * api.FPDF_GetPageHeightF(page) / api.FPDF_GetPageWidthF(page));
+    if (height > 0 && height < 4 * width) {
+      std::vector<unsigned char> pixels(size_t(width) * height * 4);
+      pagix::pdfium::FPDF_BITMAP bitmap =
+          api.FPDFBitmap_CreateEx(width, height, pagix::pdfium::FPDFBitmap_BGRA, pixels.data(), width * 4);
+      api.FPDFBitmap_FillRect(bitmap, 0, 0, width, height, 0xFFFFFFFF);
+      api.FPDF_RenderPageBitmap(bitmap, page, 0, 0, width, height, 0, 0);
+      api.FPDFBitmap_Destroy(bitmap);
+      drawn[index] = std::to_string(fnv(pixels.data(), pixels.size()));
+    }
+    api.FPDF_ClosePage(page);
+  }
+  if (document != nullptr) api.FPDF_CloseDocument(document);
+  if (avail != nullptr) api.FPDFAvail_Destroy(avail);
+  return drawn;
+}
+
+// The viewer's picture of every page, without the characters that the engines alone are not
+// asked for ("failed" for a page it does not draw, every page when it does not open).
+std::vector<std::string> viewer_draws(const std::string& path) {
+  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+  VectorSink sink;
+  handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+  std::vector<std::string> drawn(docs::SAMPLE_PAGE_COUNT, "failed");
+  if (last_answer(sink).rfind("opened", 0) != 0) return drawn;
+  for (int page = 0; page < docs::SAMPLE_PAGE_COUNT; ++page) {
+    handlers->run_job(job::RenderPage{1, uint64_t(page) + 1, page, 300, 0}, sink);
+    const std::string answer = last_answer(sink);
+    if (answer.rfind("image ", 0) == 0) drawn[page] = answer.substr(0, answer.find(' ', answer.find(' ', 6) + 1));
+  }
+  return drawn;
+}
+
+int pages_alike(const std::vector<std::string>& drawn, const std::vector<std::string>& reference) {
+  int alike = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) alike += drawn[i] == reference[i] && drawn[i] != "failed";
+  return alike;
+}
+
+// Every entry of a linearized copy's first page section damaged in turn (its offset one byte on,
+// or a flipped bit of a cross-reference stream's compressed data): the viewer draws as many
+// pages as the undamaged copy draws them as the better of the engine's two loads does.
+TEST_F(ReadGateEngine, AFirstPageSectionDamagedAnywhereDrawsAsTheBetterOfTheEnginesLoads) {
+  const std::string streams = in_dir("linearized-streams.pdf");
+  const std::string make = "qpdf --linearize --object-streams=generate '" + in_dir("sample.pdf") + "' '" + streams + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::string mutant = in_dir("mutant.pdf");
+  int mutants = 0;
+  int linearized_load_better = 0;
+  for (const std::string& source : {in_dir("linearized.pdf"), streams}) {
+    SCOPED_TRACE(source);
+    const std::string bytes = docs::read_file(source);
+    const std::vector<std::string> viewer_reference = viewer_draws(source);
+    const std::vector<std::string> plain_reference = engine_alone_draws(source, LoadKind::Plain);
+    const std::vector<std::string> linearized_reference = engine_alone_draws(source, LoadKind::Linearized);
+    ASSERT_EQ(pages_alike(viewer_reference, viewer_reference), docs::SAMPLE_PAGE_COUNT);
+    ASSERT_EQ(pages_alike(linearized_reference, linearized_reference), docs::SAMPLE_PAGE_COUNT);
+    std::vector<std::string> copies;
+    const size_t main_xref = std::stoull(bytes.substr(bytes.find("/Prev ") + 6));
+    if (const size_t table = bytes.find("xref\n"); table < main_xref) {
+      // A table: each entry's offset one byte on.
+      for (size_t at = bytes.find('\n', bytes.find('\n', table) + 1) + 1; at + 20 <= main_xref && bytes[at + 17] == 'n';
+           at += 20) {
+        char moved[11];
+        std::snprintf(moved, sizeof moved, "%010llu", std::stoull(bytes.substr(at, 10)) + 1);
+        copies.push_back(std::string(bytes).replace(at, 10, moved));
+      }
+    } else {
+      // A cross-reference stream: each byte of its data, one bit and then another flipped.
+      const size_t stream = bytes.find("stream\n", bytes.find("/Type /XRef")) + 7;
+      for (size_t at = stream; at < bytes.find("endstream", stream); ++at) {
+        for (unsigned char bit : {0x01, 0x80}) {
+          std::string copy = bytes;
+          copy[at] = static_cast<char>(copy[at] ^ bit);
+          copies.push_back(copy);
+        }
+      }
+    }
+    ASSERT_GT(copies.size(), 10u);
+    for (size_t i = 0; i < copies.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(docs::write_file(mutant, copies[i]));
+      const int plain = pages_alike(engine_alone_draws(mutant, LoadKind::Plain), plain_reference);
+      const int linearized = pages_alike(engine_alone_draws(mutant, LoadKind::Linearized), linearized_reference);
+      EXPECT_GE(pages_alike(viewer_draws(mutant), viewer_reference), std::max(plain, linearized))
+          << "the plain load draws " << plain << ", the linearized load " << linearized;
+      linearized_load_better += linearized > plain;
+      ++mutants;
+    }
+  }
+  std::printf("%d damaged copies, %d where only the linearized load draws more\n", mutants, linearized_load_better);
+  EXPECT_GT(linearized_load_better, 0);
 }
 
 // A read that fails inside a stream fails that job with the reason, and the next job runs.
@@ -568,6 +723,83 @@ TEST_F(ReadGateEngine, APageDrawsAgainAfterAReadFailedInItsStream) {
   }
 }
 
+uint64_t g_heap = 64u << 20;
+uint64_t test_heap() { return g_heap; }
+
+// A read fails as the engine copies the second page's content stream, and a fresh load for
+// memory's sake runs before the next job but does not complete: a job arrives meanwhile and stops
+// it, or its own reads fail. The mark that the document is stale outlives it: the next render
+// loads the document afresh and draws the page as a fresh open does, not from the zeros that
+// stood in. A protected document cannot be loaded afresh (no password is kept): its next render
+// says so and draws nothing from those zeros either.
+TEST_F(ReadGateEngine, TheStaleMarkOutlivesAFreshLoadThatDoesNotComplete) {
+  const std::string text = "BT /F1 24 Tf 72 700 Td (Second page) Tj ET";
+  const std::string protected_copy = in_dir("long-space-protected.pdf");
+  ASSERT_TRUE(docs::write_encrypted_copy(in_dir("long-space.pdf"), protected_copy, "secret"));
+  const auto render = [](JobHandlers& h, VectorSink& sink, uint64_t serial) {
+    h.run_job(job::RenderPage{1, serial, 1, 300, 0}, sink);
+    return last_answer(sink);
+  };
+  std::string reference;
+  {
+    std::unique_ptr<JobHandlers> fresh = make_engine_job_handlers();
+    VectorSink sink;
+    fresh->run_job(job::Open{in_dir("long-space.pdf"), std::nullopt, 1}, sink);
+    reference = render(*fresh, sink, 1);
+    ASSERT_EQ(reference.rfind("image 300x", 0), 0u) << reference;
+    ASSERT_NE(reference.find("S@"), std::string::npos) << "the page's text";
+  }
+  const std::string failed = "failed: " + std::string(MSG_RENDER_FAILED);
+  enum class Meanwhile { JobArrives, ReadsFail };
+  struct Case {
+    const char* name;
+    bool protected_document;
+    Meanwhile meanwhile;
+    std::string next_render;
+  };
+  const Case cases[] = {
+      {"a job arrives during the fresh load", false, Meanwhile::JobArrives, reference},
+      {"the fresh load's reads fail", false, Meanwhile::ReadsFail, reference},
+      {"a protected document", true, Meanwhile::JobArrives,
+       failed + "암호로 보호된 문서는 다시 불러올 수 없습니다. 파일을 다시 여세요"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.protected_document ? protected_copy : in_dir("long-space.pdf");
+    // Where the engine copies the page's stream: found by the length it asks for.
+    const std::string bytes = docs::read_file(path);
+    std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers(test_heap);
+    bool job_waits = false;
+    handlers->watch_waiting_jobs([&job_waits] { return job_waits; });
+    VectorSink sink;
+    handlers->run_job(job::Open{path, c.protected_document ? std::optional<std::string>("secret") : std::nullopt, 1}, sink);
+    ASSERT_EQ(last_answer(sink).rfind("opened 2", 0), 0u);
+    for (uint64_t serial = 1; serial <= ENGINE_GROWTH_MIN_JOBS; ++serial) {
+      handlers->run_job(job::RenderPage{1, serial, 0, 300, 0}, sink);
+      ASSERT_EQ(last_answer(sink).rfind("image 300x", 0), 0u);
+    }
+    // The stream's own bytes: the copy reads exactly them, from where its data begins.
+    const size_t data = c.protected_document ? bytes.find("stream", bytes.find("6 0 obj")) + 7 : bytes.find(text);
+    ASSERT_NE(data, std::string::npos);
+    const size_t length_at = bytes.rfind("/Length ", data) + 8;
+    g_failed_once = 0;
+    g_fail_once_count = std::stoul(bytes.substr(length_at));
+    g_fail_once_at = static_cast<off_t>(data);
+    EXPECT_EQ(render(*handlers, sink, 10), failed + "입출력 오류가 발생했습니다.");
+    g_fail_once_at = -1;
+    ASSERT_EQ(g_failed_once, 1) << "the stream's copy was never read";
+
+    g_heap += ENGINE_GROWTH_BOUND;
+    job_waits = c.meanwhile == Meanwhile::JobArrives;
+    g_reads_fail = c.meanwhile == Meanwhile::ReadsFail;
+    const Chore chore = handlers->quiet();
+    job_waits = false;
+    g_reads_fail = false;
+    if (!c.protected_document) EXPECT_EQ(chore, Chore::FreshLoad);
+    EXPECT_EQ(render(*handlers, sink, 11), c.next_render);
+  }
+}
+
 // A file overwritten in place with another document: the engine, reading the new bytes at the
 // old offsets, may fail or may "succeed" with a page that is not the document's. Every job
 // answers with the change instead, whatever the engine said.
@@ -628,15 +860,20 @@ TEST_F(ReadGateEngine, EveryJobOnAFileChangedInPlaceAnswersTheChange) {
 }
 
 // A newer open or a close sent while the engine repairs a large damaged file is answered once
-// the gate has stopped the repair. The file's streams take their lengths from objects further on
-// and end without a line break before `endstream`; padded with a hole of zeros, the repair scans
-// the hole to its end once for each of them: sixty scans of 200 MB, about 40 s here when nothing
-// stops it (bench/ measures it). The job is sent a few scans in, where every range the repair
-// asks for was granted before in another scan: a gate that grants whatever lies inside what it
-// granted earlier answers only when the repair ends. Answered here in milliseconds.
+// the gate has stopped the repair, on two files:
+// - streams that take their lengths from objects further on and end without a line break before
+//   `endstream`, padded with a hole of zeros: the repair scans the hole to its end once for each
+//   of them, sixty scans of 200 MB, about 40 s here when nothing stops it (bench/ measures it).
+//   The job is sent a few scans in, where every range the repair asks for was granted before in
+//   another scan: a gate that grants whatever lies inside what it granted earlier answers only
+//   when the repair ends.
+// - the sample with a hole of 256 MiB inserted into its first stream: the engine looks for the
+//   stream's end through the hole in refills of 512 bytes, and then again over the same bytes.
+//   The job is sent in that second pass, where each range asked was granted exactly so in the
+//   first: a gate that grants a range asked again as granted answers only when the pass ends.
+// Answered here in milliseconds.
 TEST_F(ReadGateEngine, ANewerOpenOrACloseStopsALongRepair) {
   constexpr int kStreams = 60;
-  constexpr long kScanReads = (200 << 20) / 4096;  // the engine scans in pieces of 4 KiB
   std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -651,10 +888,35 @@ TEST_F(ReadGateEngine, ANewerOpenOrACloseStopsALongRepair) {
     lengths.push_back(std::to_string(draw.size()));
   }
   objects.insert(objects.end(), lengths.begin(), lengths.end());
-  const std::string big = in_dir("padded.pdf");
-  ASSERT_TRUE(docs::write_file(big, docs::build_pdf(objects)));
-  ASSERT_EQ(::truncate(big.c_str(), 200 << 20), 0);  // a sparse hole after the document
+  const std::string padded = in_dir("padded.pdf");
+  ASSERT_TRUE(docs::write_file(padded, docs::build_pdf(objects)));
+  ASSERT_EQ(::truncate(padded.c_str(), 200 << 20), 0);  // a sparse hole after the document
+
+  constexpr uint64_t kHole = uint64_t{256} << 20;
+  const std::string holed = in_dir("hole-in-a-stream.pdf");
+  {
+    const std::string sample = docs::read_file(in_dir("sample.pdf"));
+    const size_t data = sample.find('\n', sample.find("stream")) + 1 + 20;
+    const int fd = ::open(holed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, sample.data(), data, 0), static_cast<ssize_t>(data));
+    ASSERT_EQ(::pwrite(fd, sample.data() + data, sample.size() - data, static_cast<off_t>(data + kHole)),
+              static_cast<ssize_t>(sample.size() - data));
+    ::close(fd);
+  }
   ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
+  struct File {
+    const char* name;
+    std::string path;
+    long pass_reads;       // reads of one pass over the damage
+    long reads_before_job; // how far in the job is sent
+  };
+  constexpr long kScanReads = (200 << 20) / 4096;  // the repair scans in pieces of 4 KiB
+  constexpr long kRefills = kHole / 512;            // the search for a stream's end reads 512 bytes at a time
+  const File files[] = {
+      {"a repair scanning a padded file", padded, kScanReads, 3 * kScanReads},
+      {"the second search through a stream's hole", holed, kRefills, kRefills + kRefills / 4},
+  };
   struct Case {
     const char* name;
     PdfJob sent;
@@ -664,40 +926,45 @@ TEST_F(ReadGateEngine, ANewerOpenOrACloseStopsALongRepair) {
       {"a newer open", job::Open{in_dir("sample.pdf"), std::nullopt, 2}, "Opened"},
       {"a close", job::CloseDocument{1}, "DocumentClosed"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EventChannel channel = make_event_channel();
-    PdfClient client = start_pdf_worker(std::move(channel.sender));
-    ASSERT_FALSE(client.start_error().has_value());
-    const long reads_before = g_reads;
-    ASSERT_TRUE(client.try_send(job::Open{big, std::nullopt, 1}).sent());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (g_reads - reads_before < 3 * kScanReads && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::yield();
+  for (const File& f : files) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+      EventChannel channel = make_event_channel();
+      PdfClient client = start_pdf_worker(std::move(channel.sender));
+      ASSERT_FALSE(client.start_error().has_value());
+      const long reads_before = g_reads;
+      ASSERT_TRUE(client.try_send(job::Open{f.path, std::nullopt, 1}).sent());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (g_reads - reads_before < f.reads_before_job && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+      }
+      ASSERT_GE(g_reads - reads_before, f.reads_before_job) << "the repair never got that far";
+      const auto sent = std::chrono::steady_clock::now();
+      const long reads_at_send = g_reads;
+      ASSERT_TRUE(client.try_send(PdfJob(c.sent)).sent());
+      std::optional<WorkerEvent> first = channel.receiver.receive();
+      ASSERT_TRUE(first.has_value());
+      const auto answered = std::chrono::steady_clock::now();
+      EXPECT_EQ(answer_text(*first), kDamaged);
+      // Whatever the machine's speed: the repair was stopped within a tenth of a pass of the
+      // job's arrival.
+      EXPECT_LT(g_reads - reads_at_send, f.pass_reads / 10);
+      std::optional<WorkerEvent> second = channel.receiver.receive();
+      ASSERT_TRUE(second.has_value());
+      EXPECT_EQ(event_kind_name(*second), c.answer);
+      const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(answered - sent);
+      std::printf("%s, %s: answered %lld ms after it was sent\n", f.name, c.name, static_cast<long long>(latency.count()));
+      EXPECT_LT(latency, std::chrono::seconds(5));
     }
-    ASSERT_GE(g_reads - reads_before, 3 * kScanReads) << "the repair never got under way";
-    const auto sent = std::chrono::steady_clock::now();
-    const long reads_at_send = g_reads;
-    ASSERT_TRUE(client.try_send(PdfJob(c.sent)).sent());
-    std::optional<WorkerEvent> first = channel.receiver.receive();
-    ASSERT_TRUE(first.has_value());
-    const auto answered = std::chrono::steady_clock::now();
-    EXPECT_EQ(answer_text(*first), kDamaged);
-    // Whatever the machine's speed: the repair was stopped within a scan of the job's arrival.
-    EXPECT_LT(g_reads - reads_at_send, kScanReads);
-    std::optional<WorkerEvent> second = channel.receiver.receive();
-    ASSERT_TRUE(second.has_value());
-    EXPECT_EQ(event_kind_name(*second), c.answer);
-    const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(answered - sent);
-    std::printf("%s: answered %lld ms after it was sent\n", c.name, static_cast<long long>(latency.count()));
-    EXPECT_LT(latency, std::chrono::seconds(5));
   }
 }
 
 // One object of 2 GiB or more makes the engine abort as it copies it; anything over 1 GiB is
-// refused. The page that needs it fails with its page's text, the other page draws, and a
-// search reads the text of both. A damaged copy, which the engine must repair, cannot be
-// opened: it says why.
+// refused. A length past 2 GiB the engine reads as negative, and it then looks for the stream's
+// end through all of it, 512 bytes at a time, on every job that needs the page: the gate looks
+// ahead and refuses that too, at once. The page that needs it fails with its page's text, its
+// size and the other page's are answered, the other page draws, and a search reads the text of
+// both. A damaged copy, which the engine must repair, cannot be opened: it says why.
 TEST_F(ReadGateEngine, AnObjectTooLargeForTheEngineFailsItsPageAlone) {
   struct Case {
     const char* name;
@@ -705,6 +972,7 @@ TEST_F(ReadGateEngine, AnObjectTooLargeForTheEngineFailsItsPageAlone) {
   };
   const Case cases[] = {
       {"just over 1 GiB", (uint64_t{1} << 20) + 3},
+      {"2.19 GB, a length the engine reads as negative", 2'138'672},
       {"2.2 GB, past the engine's own limit of 2 GiB", 2'150'000},
   };
   for (const Case& c : cases) {
@@ -713,13 +981,21 @@ TEST_F(ReadGateEngine, AnObjectTooLargeForTheEngineFailsItsPageAlone) {
     ASSERT_TRUE(docs::write_pdf_with_hole_image(path, c.rows));
     std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
     VectorSink sink;
-    handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
-    ASSERT_EQ(last_answer(sink), "opened 2 612x792");
+    // Each job reads a few MiB at the most before the object is refused, not the gigabytes of
+    // the object (the look ahead reads in blocks of 1 MiB).
+    constexpr long kReadsPerJob = 4 * READ_ON_LOOKAHEAD_AT / 512 + 2048;
+    const auto run = [&](PdfJob job) {
+      const long reads_before = g_reads;
+      handlers->run_job(std::move(job), sink);
+      EXPECT_LT(g_reads - reads_before, kReadsPerJob);
+      return last_answer(sink);
+    };
+    ASSERT_EQ(run(job::Open{path, std::nullopt, 1}), "opened 2 612x792");
     const std::string too_large = "1 GiB가 넘는 개체가 있어 읽을 수 없습니다";
-    handlers->run_job(job::RenderPage{1, 1, 0, 200, 0}, sink);
-    EXPECT_EQ(last_answer(sink), "failed: " + std::string(MSG_RENDER_FAILED) + too_large);
-    handlers->run_job(job::RenderPage{1, 2, 1, 200, 0}, sink);
-    EXPECT_EQ(last_answer(sink).rfind("image 200x259", 0), 0u);
+    EXPECT_EQ(run(job::PageSizes{{0, 1}, 1, 1}), " 0:612x792 1:612x792");
+    EXPECT_EQ(run(job::RenderPage{1, 1, 0, 200, 0}), "failed: " + std::string(MSG_RENDER_FAILED) + too_large);
+    EXPECT_EQ(run(job::RenderPage{1, 2, 1, 200, 0}).rfind("image 200x259", 0), 0u);
+    EXPECT_EQ(run(job::PageSizes{{1, 0}, 1, 2}), " 1:612x792 0:612x792");
     handlers->run_job(job::Search{"page", 1, 1}, sink);
     while (handlers->search_runnable()) handlers->search_step(sink);
     ASSERT_EQ(sink.events.size(), 2u);
@@ -747,6 +1023,74 @@ TEST_F(ReadGateEngine, AnObjectTooLargeForTheEngineFailsItsPageAlone) {
     }
     ::unlink(path.c_str());
   }
+}
+
+// Next door: a large stream whose length the engine cannot take (negative). It looks for the
+// stream's end from its start, past the point where the gate looks ahead, and finds it within the
+// bound: the page draws as with the right length. A long comment of zeros after the image keeps
+// the file's end beyond the bound, so that only the word found ends the look ahead.
+TEST_F(ReadGateEngine, ALargeStreamWithALengthTheEngineCannotTakeStillDraws) {
+  constexpr uint64_t kRows = 64 * 1024;  // 64 MiB of image
+  constexpr uint64_t kComment = uint64_t{1100} << 20;
+  const std::string image = in_dir("large-image.pdf");
+  ASSERT_TRUE(docs::write_pdf_with_hole_image(image, kRows));
+  const std::string length = "/Length " + std::to_string(kRows * 1024);
+  std::string unknown = "/Length -1";
+  unknown.resize(length.size(), ' ');
+  const std::string head = docs::read_file(image).substr(0, 4096);
+  const size_t data = head.find("stream\n", head.find("/Subtype /Image")) + 7;
+  ASSERT_NE(head.find(length), std::string::npos);
+  std::string tail(64, '\0');
+  {
+    const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const ssize_t got = ::pread(fd, tail.data(), tail.size(), static_cast<off_t>(data + kRows * 1024));
+    ::close(fd);
+    ASSERT_GT(got, 0);
+    tail.resize(static_cast<size_t>(got));
+  }
+  const size_t startxref = tail.find("startxref");
+  ASSERT_NE(startxref, std::string::npos);
+  const auto write = [&](const std::string& path, const std::string& length_entry) {
+    std::string start = head.substr(0, data);
+    start.replace(start.find(length), length.size(), length_entry);
+    const std::string end_of_image = tail.substr(0, startxref) + "%";
+    const std::string end = "\n" + tail.substr(startxref);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    off_t at = 0;
+    for (const auto& [bytes, gap] : {std::pair{start, kRows * 1024}, std::pair{end_of_image, kComment}, std::pair{end, uint64_t{0}}}) {
+      ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+      at += static_cast<off_t>(bytes.size() + gap);
+    }
+    ::close(fd);
+  };
+  const std::string right = in_dir("large-image-commented.pdf");
+  const std::string negative = in_dir("large-image-unknown-length.pdf");
+  write(right, length);
+  write(negative, unknown);
+  std::vector<std::string> drawn;
+  for (const std::string& path : {right, negative}) {
+    std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+    VectorSink sink;
+    handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+    ASSERT_EQ(last_answer(sink), "opened 2 612x792");
+    handlers->run_job(job::RenderPage{1, 1, 0, 200, 0}, sink);
+    drawn.push_back(last_answer(sink));
+  }
+  EXPECT_EQ(drawn[0].rfind("image 200x", 0), 0u) << drawn[0];
+  EXPECT_EQ(drawn[1], drawn[0]);
+  // Without the image the page is white: the two must differ from it.
+  const std::string blank = in_dir("blank.pdf");
+  ASSERT_TRUE(docs::write_file(blank, docs::build_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"})));
+  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+  VectorSink sink;
+  handlers->run_job(job::Open{blank, std::nullopt, 1}, sink);
+  handlers->run_job(job::RenderPage{1, 1, 0, 200, 0}, sink);
+  EXPECT_NE(last_answer(sink), drawn[0]);
+  for (const std::string& path : {image, right, negative}) ::unlink(path.c_str());
 }
 
 }  // namespace
