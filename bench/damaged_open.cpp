@@ -195,7 +195,7 @@ std::vector<std::pair<std::string, std::string>> damaged_linearized_copies(const
   }
   const auto [count, count_digits] = number_after("/N ");
   if (count != std::string::npos && count_digits > 0) {
-    out.push_back({"/N one higher digit", with(count, std::string(1, d[count] == '9' ? '8' : char(d[count] + 1)))});
+    out.push_back({"/N first digit +1 (9 to 8)", with(count, std::string(1, d[count] == '9' ? '8' : char(d[count] + 1)))});
     if (d.compare(count, count_digits, "1") != 0) {
       out.push_back({"/N first digit one lower", with(count, std::string(1, char(d[count] - 1)))});
     }
