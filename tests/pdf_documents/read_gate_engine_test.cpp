@@ -476,21 +476,30 @@ TEST_F(ReadGateEngine, DamagedCopiesTheEngineRepairsOpen) {
   }
 }
 
-// The page count of the engine's plain load (FPDF_LoadCustomDocument, which the viewer does
-// not call), which repairs what it cannot parse; -1 when it refuses the file.
-int plain_load_page_count(const std::string& path) {
-  using Load = pagix::pdfium::FPDF_DOCUMENT (*)(pagix::pdfium::FPDF_FILEACCESS*, const char*);
+// The engine's plain load (FPDF_LoadCustomDocument, which the viewer does not call), which
+// repairs what it cannot parse; null when the library is not loaded.
+using PlainLoad = pagix::pdfium::FPDF_DOCUMENT (*)(pagix::pdfium::FPDF_FILEACCESS*, const char*);
+PlainLoad plain_load_function() {
   void* library = ::dlopen(PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib/libpdfium.so", RTLD_NOW | RTLD_NOLOAD);
-  const auto load = library != nullptr ? reinterpret_cast<Load>(::dlsym(library, "FPDF_LoadCustomDocument")) : nullptr;
+  return library != nullptr ? reinterpret_cast<PlainLoad>(::dlsym(library, "FPDF_LoadCustomDocument")) : nullptr;
+}
+
+// A file-access record that reads `bytes`, which must outlive it.
+pagix::pdfium::FPDF_FILEACCESS access_to(const std::string& bytes) {
+  return {static_cast<unsigned long>(bytes.size()),
+          [](void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
+            static_cast<const std::string*>(param)->copy(reinterpret_cast<char*>(buffer), size, position);
+            return 1;
+          },
+          const_cast<std::string*>(&bytes)};
+}
+
+// The page count of the plain load; -1 when it refuses the file.
+int plain_load_page_count(const std::string& path) {
+  const PlainLoad load = plain_load_function();
   if (load == nullptr) return -1;
   const std::string bytes = docs::read_file(path);
-  pagix::pdfium::FPDF_FILEACCESS access{
-      static_cast<unsigned long>(bytes.size()),
-      [](void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
-        static_cast<const std::string*>(param)->copy(reinterpret_cast<char*>(buffer), size, position);
-        return 1;
-      },
-      const_cast<std::string*>(&bytes)};
+  pagix::pdfium::FPDF_FILEACCESS access = access_to(bytes);
   std::lock_guard<std::mutex> guard(engine_mutex());
   pagix::pdfium::FPDF_DOCUMENT document = load(&access, "");
   if (document == nullptr) return -1;
@@ -533,19 +542,11 @@ TEST_F(ReadGateEngine, EveryPageOfADamagedLinearizedCopyLoads) {
 // (FPDF_LoadCustomDocument), or the linearized load (the availability interface with every
 // range there, each page checked before it loads), which the viewer never uses as such.
 std::vector<std::string> engine_alone_draws(const std::string& path, LoadKind kind) {
-  using Load = pagix::pdfium::FPDF_DOCUMENT (*)(pagix::pdfium::FPDF_FILEACCESS*, const char*);
-  void* library = ::dlopen(PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib/libpdfium.so", RTLD_NOW | RTLD_NOLOAD);
-  const auto plain_load = library != nullptr ? reinterpret_cast<Load>(::dlsym(library, "FPDF_LoadCustomDocument")) : nullptr;
+  const PlainLoad plain_load = plain_load_function();
   std::vector<std::string> drawn(docs::SAMPLE_PAGE_COUNT, "failed");
   if (plain_load == nullptr) return drawn;
   const std::string bytes = docs::read_file(path);
-  pagix::pdfium::FPDF_FILEACCESS access{
-      static_cast<unsigned long>(bytes.size()),
-      [](void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
-        static_cast<const std::string*>(param)->copy(reinterpret_cast<char*>(buffer), size, position);
-        return 1;
-      },
-      const_cast<std::string*>(&bytes)};
+  pagix::pdfium::FPDF_FILEACCESS access = access_to(bytes);
   pagix::pdfium::FX_FILEAVAIL everything{1, [](pagix::pdfium::FX_FILEAVAIL*, size_t, size_t) { return 1; }};
   pagix::pdfium::FX_DOWNLOADHINTS hints{1, [](pagix::pdfium::FX_DOWNLOADHINTS*, size_t, size_t) {}};
   const pagix::pdfium::Api& api = engine_api();
