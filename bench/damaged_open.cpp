@@ -9,11 +9,18 @@
 //    file), with the bytes each read as a multiple of the file's size.
 // 2. Linearizes FILE with qpdf and damages the copy where only the part past the first page
 //    is described (the main cross-reference's place, keyword or offsets; the page count of the
-//    linearization dictionary), each at the same length; times opening each and loading every
-//    page, through the viewer and through the engine alone, with the pages each loads.
+//    linearization dictionary), or the first page's own entry, each at the same length; times
+//    opening each and loading every page, through the viewer and through the engine alone, with
+//    the pages each loads.
 // 3. Pads a copy of FILE with a sparse hole to PADDED_MB and, through the real worker thread,
 //    sends a newer open and then a close while the engine repairs it: prints how long each took
 //    to be answered, beside the time the repair takes when nothing stops it.
+// 4. Inserts a sparse hole of HOLE_MB 200 bytes into FILE's first stream, times the open when
+//    nothing stops it, and how soon a newer open is answered when it is sent at a quarter, a half
+//    and three quarters of that time (the engine searches through the hole more than once).
+// 5. Writes a valid 2-page file whose first page holds a 2.19 GB image in a sparse hole (a length
+//    the engine reads as negative) and times the open, the page sizes of the spread and each
+//    page's render.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,7 +42,9 @@
 #include "pdf/document.h"
 #include "pdf/engine.h"
 #include "pdf/engine_locate.h"
+#include "pdf/job_handlers.h"
 #include "pdf/pdf_client.h"
+#include "test_documents.h"
 
 namespace fs = std::filesystem;
 using namespace pagix::pdf;
@@ -200,6 +209,22 @@ std::vector<std::pair<std::string, std::string>> damaged_linearized_copies(const
       out.push_back({"/N first digit one lower", with(count, std::string(1, char(d[count] - 1)))});
     }
   }
+  // The first page's own entry in the first section, its offset one byte on.
+  const auto [first_page, first_page_digits] = number_after("/O ");
+  const size_t section = d.find("xref\n");
+  unsigned long first = 0;
+  unsigned long objects = 0;
+  int rows = 0;
+  if (first_page != std::string::npos && section != std::string::npos &&
+      std::sscanf(d.c_str() + section, "xref\n%lu %lu\n%n", &first, &objects, &rows) == 2) {
+    const unsigned long object = std::stoul(d.substr(first_page, first_page_digits));
+    if (object >= first && object - first < objects) {
+      const size_t entry = section + rows + 20 * (object - first);
+      char moved[11];
+      std::snprintf(moved, sizeof moved, "%010llu", std::stoull(d.substr(entry, 10)) + 1);
+      out.push_back({"first page's entry + 1", with(entry, moved)});
+    }
+  }
   return out;
 }
 
@@ -272,16 +297,84 @@ void time_stopped_repair(const std::string& file, uint64_t padded_mb, const std:
   }
 }
 
+// Answers through the real worker: the open of `path`, then `job` sent `delay_ms` into it.
+double answered_after(const std::string& path, double delay_ms, PdfJob job) {
+  EventChannel channel = make_event_channel();
+  PdfClient client = start_pdf_worker(std::move(channel.sender));
+  client.try_send(job::Open{path, std::nullopt, 1});
+  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delay_ms));
+  const auto sent = Clock::now();
+  client.try_send(std::move(job));
+  channel.receiver.receive();  // the open's answer, stopped or not
+  channel.receiver.receive();  // the answer to what was sent
+  return ms_since(sent);
+}
+
+void time_hole_in_stream(const std::string& file, uint64_t hole_mb, const std::string& dir) {
+  const std::string bytes = read_all(file);
+  const size_t stream = bytes.find("stream");
+  if (stream == std::string::npos) return;
+  const size_t at = std::min(bytes.find('\n', stream) + 1 + 200, bytes.size());
+  const std::string holed = dir + "/hole-in-a-stream.pdf";
+  {
+    std::ofstream out(holed, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(at));
+    out.seekp(static_cast<std::streamoff>(at + (hole_mb << 20)));
+    out.write(bytes.data() + at, static_cast<std::streamsize>(bytes.size() - at));
+  }
+  const auto start = Clock::now();
+  OpenOutcome outcome = open_document(holed, std::nullopt);
+  const double alone = ms_since(start);
+  const auto* refused = std::get_if<OpenRefused>(&outcome);
+  std::printf("\n%llu MB hole in the first stream: the open alone takes %.0f ms (%s)\n",
+              static_cast<unsigned long long>(hole_mb), alone,
+              refused != nullptr ? refused->message.c_str() : "opened");
+  for (double share : {0.25, 0.5, 0.75}) {
+    std::printf("  a newer open sent %6.0f ms into it: answered after %6.1f ms\n", alone * share,
+                answered_after(holed, alone * share, job::Open{file, std::nullopt, 2}));
+  }
+}
+
+void time_object_too_large(const std::string& dir) {
+  const std::string path = dir + "/huge-image.pdf";
+  if (!pagix::testdocs::write_pdf_with_hole_image(path, 2'138'672)) return;
+  struct Sink final : EventSink {
+    bool send(WorkerEvent event) override {
+      last = describe_event(event);
+      return true;
+    }
+    std::string last;
+  } sink;
+  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+  std::printf("\nA page holding a 2.19 GB image:\n");
+  const struct {
+    const char* name;
+    PdfJob job;
+  } jobs[] = {
+      {"open", job::Open{path, std::nullopt, 1}},
+      {"page sizes of the spread", job::PageSizes{{0, 1}, 1, 1}},
+      {"render of that page", job::RenderPage{1, 1, 0, 600, 0}},
+      {"render of the other page", job::RenderPage{1, 2, 1, 600, 0}},
+  };
+  for (const auto& j : jobs) {
+    const auto start = Clock::now();
+    handlers->run_job(PdfJob(j.job), sink);
+    std::printf("  %-26s %8.1f ms  %s\n", j.name, ms_since(start), sink.last.c_str());
+  }
+  ::unlink(path.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FILE.pdf [ROUNDS=5] [PADDED_MB=200]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FILE.pdf [ROUNDS=5] [PADDED_MB=200] [HOLE_MB=256]\n", argv[0]);
     return 2;
   }
   const std::string file = fs::absolute(argv[1]).string();
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const uint64_t padded_mb = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 200;
+  const uint64_t hole_mb = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 256;
   const std::string library = PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib/libpdfium.so";
   ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
   if (const auto error = bind_engine_library(library)) {
@@ -302,6 +395,8 @@ int main(int argc, char** argv) {
   time_damaged(file, rounds, dir, plain);
   time_linearized(file, rounds, dir, plain);
   if (padded_mb > 0) time_stopped_repair(file, padded_mb, dir);
+  if (hole_mb > 0) time_hole_in_stream(file, hole_mb, dir);
+  time_object_too_large(dir);
   fs::remove_all(dir);
   std::fflush(stdout);
   ::_exit(0);  // the worker threads are detached

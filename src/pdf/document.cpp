@@ -108,14 +108,16 @@ DocumentFile::~DocumentFile() {
 
 // Looks through the file itself, in blocks far larger than the parser's refills; the engine
 // would read the same bytes 512 at a time. A read that fails counts as an end: the engine's own
-// read of those bytes then meets the failure and tells it.
-bool DocumentFile::read_on_ends(uint64_t from, uint64_t to) const {
+// read of those bytes then meets the failure and tells it. Up to 1 GiB can take a second: a job
+// that makes the work moot is looked for at every block.
+std::optional<bool> DocumentFile::read_on_ends(uint64_t from, uint64_t to) const {
   if (to >= length_) return true;
   constexpr size_t kBlock = size_t{1} << 20;
   constexpr size_t kKept = sizeof("endstream") - 2;  // a word cut by a block's end is found in the next
   std::vector<char> buffer(kBlock + kKept);
   size_t kept = 0;
   for (uint64_t at = from; at < to;) {
+    if (gate_.moot()) return std::nullopt;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, to - at));
     const ssize_t got = ::pread(fd_, buffer.data() + kept, want, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;

@@ -85,12 +85,14 @@ bool ReadGate::admit(uint64_t offset, uint64_t size) {
     set_verdict(ReadVerdict::RangeTooLarge);
     return false;
   }
-  if (!stopped_ && (read_ > limit_ || runs_.size() >= GRANTED_RUNS_MAX || (probe_ && probe_()))) {
-    stopped_ = true;
-    set_verdict(ReadVerdict::Stopped);
-  }
+  if (!stopped_ && (read_ > limit_ || runs_.size() >= GRANTED_RUNS_MAX || moot())) stop();
   if (stopped_) return granted_before(offset, size);
-  if (reads_on_too_far(offset, size)) {
+  const std::optional<bool> too_far = reads_on_too_far(offset, size);
+  if (!too_far) {
+    stop();
+    return granted_before(offset, size);
+  }
+  if (*too_far) {
     // As for a range over the bound: the engine takes the object as missing.
     set_verdict(ReadVerdict::RangeTooLarge);
     return false;
@@ -99,16 +101,26 @@ bool ReadGate::admit(uint64_t offset, uint64_t size) {
   return true;
 }
 
-bool ReadGate::reads_on_too_far(uint64_t offset, uint64_t size) {
+void ReadGate::stop() {
+  stopped_ = true;
+  set_verdict(ReadVerdict::Stopped);
+}
+
+std::optional<bool> ReadGate::reads_on_too_far(uint64_t offset, uint64_t size) {
   if (runs_.empty() || size > PARSER_REFILL_MAX) return false;
   const Run& last = runs_.back();
   if (last.size != size || offset < last.start || offset - last.start != last.size * last.count) return false;
   const uint64_t extent = last.size * (last.count + 1);
   if (extent > READ_RANGE_MAX) return true;
   if (extent < READ_ON_LOOKAHEAD_AT || !read_on_ends_) return false;
-  const auto [known, first] = read_on_within_bound_.try_emplace(last.start, true);
-  if (first) known->second = read_on_ends_(offset, std::min(file_length_, last.start + READ_RANGE_MAX));
-  return !known->second;
+  if (const auto known = read_on_within_bound_.find(last.start); known != read_on_within_bound_.end()) {
+    return !known->second;
+  }
+  // Not kept when the look ahead gave up: the next piece of work looks again.
+  const std::optional<bool> ends = read_on_ends_(offset, std::min(file_length_, last.start + READ_RANGE_MAX));
+  if (!ends) return std::nullopt;
+  read_on_within_bound_.emplace(last.start, *ends);
+  return !*ends;
 }
 
 void ReadGate::count_read(uint64_t size) { read_ += std::min(size, std::numeric_limits<uint64_t>::max() - read_); }

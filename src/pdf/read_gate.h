@@ -63,8 +63,8 @@ inline constexpr uint64_t PARSER_REFILL_MAX = 512;
 inline constexpr uint64_t READ_ON_LOOKAHEAD_AT = uint64_t{8} << 20;
 
 // Whether reading on from `from` ends before `to`: the word `endstream` or `endobj` comes
-// first, or the file ends first.
-using ReadOnEnds = std::function<bool(uint64_t from, uint64_t to)>;
+// first, or the file ends first. Nothing when it gave up because the work became moot.
+using ReadOnEnds = std::function<std::optional<bool>(uint64_t from, uint64_t to)>;
 
 // How many runs of granted ranges one piece of work may gather before it is stopped as one past
 // its bound: some 30 MB of bookkeeping. Measured: the repairs of damaged copies of the samples
@@ -121,14 +121,19 @@ class ReadGate {
   // A block could not be read whole: the error number, or 0 when the file ended early.
   void read_failed(int error);
 
+  // A job waits that makes the piece of work moot (the look ahead asks it as it goes).
+  bool moot() const { return probe_ && probe_(); }
+
   ReadVerdict verdict() const { return verdict_; }
   // The errno of a failed read (ReadVerdict::ReadFailed).
   int read_error() const { return read_error_; }
 
  private:
   bool granted_before(uint64_t offset, uint64_t size) const;
-  // The question reads on past where the parser may: one object over READ_RANGE_MAX.
-  bool reads_on_too_far(uint64_t offset, uint64_t size);
+  // Whether the question reads on past where the parser may (one object over READ_RANGE_MAX);
+  // nothing when the look ahead found the work moot.
+  std::optional<bool> reads_on_too_far(uint64_t offset, uint64_t size);
+  void stop();
   void remember(uint64_t offset, uint64_t size);
   void set_verdict(ReadVerdict verdict);
 

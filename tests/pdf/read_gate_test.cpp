@@ -199,6 +199,22 @@ TEST(ReadGate, ReadingOnPastTheBoundIsRefusedAsAnObjectTooLarge) {
     }
   }
 
+  // A job that comes during the look ahead stops the work; the next piece of work looks again.
+  {
+    int lookaheads = 0;
+    ReadGate gate(4 * 1024 * kMiB - 1, {}, [&lookaheads](uint64_t, uint64_t) -> std::optional<bool> {
+      return ++lookaheads == 1 ? std::nullopt : std::optional<bool>(false);
+    });
+    for (int pass = 0; pass < 2; ++pass) {
+      gate.restart();
+      uint64_t at = 0;
+      while (gate.admit(at, 512)) at += 512;
+      EXPECT_EQ(at, READ_ON_LOOKAHEAD_AT - 512);
+      EXPECT_EQ(gate.verdict(), pass == 0 ? ReadVerdict::Stopped : ReadVerdict::RangeTooLarge);
+    }
+    EXPECT_EQ(lookaheads, 2);
+  }
+
   // Where the look ahead found an end that the parser does not take as one, the bound still holds.
   ReadGate gate(4 * 1024 * kMiB - 1, {}, [](uint64_t, uint64_t) { return true; });
   uint64_t at = 0;
