@@ -72,6 +72,10 @@ struct Arrival {
 };
 Arrival g_arrival;
 
+// The heap reading the handlers see: raised by a test to make a fresh load for memory's sake due.
+uint64_t g_heap = 64u << 20;
+uint64_t test_heap() { return g_heap; }
+
 bool superseding_job_waits() {
   if (!g_arrival.watching) return false;
   ++g_arrival.asked;
@@ -512,9 +516,10 @@ int plain_load_page_count(const std::string& path) {
 // page) described wrongly, which the plain load repairs, or with the first page's own entry
 // wrong, where the linearized load finds it.
 TEST_F(ReadGateEngine, EveryPageOfADamagedLinearizedCopyLoads) {
-  // Each page drawn from the document before it was linearized.
+  // Each page drawn from the document before it was linearized; then, after a fresh load for
+  // memory's sake (which loads the file the same way again), the first and the last page.
   const auto draw_every_page = [](const std::string& path) {
-    std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+    std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers(test_heap);
     VectorSink sink;
     handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
     std::vector<std::string> drawn{last_answer(sink)};
@@ -524,11 +529,18 @@ TEST_F(ReadGateEngine, EveryPageOfADamagedLinearizedCopyLoads) {
       handlers->run_job(job::RenderPage{1, uint64_t(page) + 1, page, 300, 0}, sink);
       drawn.push_back(last_answer(sink));
     }
+    g_heap += ENGINE_GROWTH_BOUND;
+    drawn.push_back(handlers->quiet() == Chore::FreshLoad ? "loaded afresh" : "not loaded afresh");
+    for (int page : {0, docs::SAMPLE_PAGE_COUNT - 1}) {
+      handlers->run_job(job::RenderPage{1, uint64_t(page) + 10, page, 300, 0}, sink);
+      drawn.push_back(last_answer(sink));
+    }
     return drawn;
   };
   const std::vector<std::string> reference = draw_every_page(in_dir("sample.pdf"));
   ASSERT_EQ(reference[0], "opened 4 595x842");
   ASSERT_EQ(reference[1], " 3:420x595 2:300x400 1:612x792 0:595x842");
+  ASSERT_EQ(reference[6], "loaded afresh");
   for (const char* name : {"linearized.pdf", "linearized-prev.pdf", "linearized-xref-word.pdf", "linearized-offsets.pdf",
                            "linearized-more-pages.pdf", "linearized-fewer-pages.pdf", "linearized-first-page-entry.pdf"}) {
     SCOPED_TRACE(name);
@@ -723,9 +735,6 @@ TEST_F(ReadGateEngine, APageDrawsAgainAfterAReadFailedInItsStream) {
     EXPECT_EQ(render(*handlers, sink, 3, 0).rfind("image 300x", 0), 0u);
   }
 }
-
-uint64_t g_heap = 64u << 20;
-uint64_t test_heap() { return g_heap; }
 
 // A read fails as the engine copies the second page's content stream, and a fresh load for
 // memory's sake runs before the next job but does not complete: a job arrives meanwhile and stops
