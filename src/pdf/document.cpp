@@ -300,11 +300,15 @@ bool OpenDocument::load_linearized(const char* password) {
   if (loaded_.linearized || !file_->linearized()) return false;
   LoadedDocument linearized = load_document(*file_, password, LoadKind::Linearized);
   if (!linearized.document || !load_usable(file_->gate().verdict())) return false;
+  put_in_place(std::move(linearized));
+  return true;
+}
+
+void OpenDocument::put_in_place(LoadedDocument loaded) {
   form_.reset();  // the form environment goes before its document
   form_info_.reset();
-  loaded_ = std::move(linearized);
+  loaded_ = std::move(loaded);
   start_form();
-  return true;
 }
 
 void OpenDocument::mark_stale_after_unread_work() {
@@ -316,8 +320,13 @@ void OpenDocument::start_work() {
   file_->gate().restart();
 }
 
+std::optional<ReadFailure> OpenDocument::changed_file() const {
+  if (file_->unchanged()) return std::nullopt;
+  return ReadFailure{FailureCause::FileChanged, MSG_FILE_CHANGED};
+}
+
 std::optional<ReadFailure> OpenDocument::reading_failure() const {
-  if (!file_->unchanged()) return ReadFailure{FailureCause::FileChanged, MSG_FILE_CHANGED};
+  if (auto changed = changed_file()) return changed;
   return read_failure(file_->gate().verdict(), file_->gate().read_error());
 }
 
@@ -327,7 +336,7 @@ std::optional<ReadFailure> OpenDocument::reload() {
   mark_stale_after_unread_work();
   // The file first: a changed file is told as such on every try, whatever else keeps the
   // document from a fresh load.
-  if (auto changed = reading_failure(); changed && changed->cause == FailureCause::FileChanged) {
+  if (auto changed = changed_file()) {
     reloadable_ = false;
     return changed;
   }
@@ -351,10 +360,7 @@ std::optional<ReadFailure> OpenDocument::reload() {
     reload_failed_ = true;
     return ReadFailure{FailureCause::NotReloaded, MSG_NOT_RELOADED};
   }
-  form_.reset();  // the form environment goes before its document
-  form_info_.reset();
-  loaded_ = std::move(fresh);
-  start_form();
+  put_in_place(std::move(fresh));
   stale_ = false;
   return std::nullopt;
 }
@@ -452,11 +458,13 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
   // the first page's own cross-reference section, where the linearized load finds it; every
   // later page the linearized load finds through the main section.
   if (std::holds_alternative<OpenRefused>(first) && load_usable(gate.verdict())) {
-    if (open->load_linearized(used_password)) {
-      std::variant<FirstPage, OpenRefused> again = read_first_page(*open, gate);
-      if (std::holds_alternative<FirstPage>(again) || !load_usable(gate.verdict())) first = std::move(again);
-    } else if (auto stopped = unread_file(gate)) {
+    std::optional<std::variant<FirstPage, OpenRefused>> again;
+    if (open->load_linearized(used_password)) again = read_first_page(*open, gate);
+    // A stopped load is answered as such; any other failure leaves the plain load's answer.
+    if (auto stopped = unread_file(gate)) {
       first = std::move(*stopped);
+    } else if (again && std::holds_alternative<FirstPage>(*again)) {
+      first = std::move(*again);
     }
   }
   if (auto* refused = std::get_if<OpenRefused>(&first)) return std::move(*refused);

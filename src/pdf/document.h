@@ -153,6 +153,10 @@ class OpenDocument {
 
  private:
   void start_form();
+  // Puts a load of the file in place of the document, with a form environment of its own.
+  void put_in_place(LoadedDocument loaded);
+  // The changed-file failure, when the file is no longer the one the document was loaded from.
+  std::optional<ReadFailure> changed_file() const;
   // The work since the last start could not read the file whole: the document is stale.
   void mark_stale_after_unread_work();
 
