@@ -107,28 +107,50 @@ DocumentFile::~DocumentFile() {
 }
 
 // Looks through the file itself, in blocks far larger than the parser's refills; the engine
-// would read the same bytes 512 at a time. A read that fails counts as an end: the engine's own
-// read of those bytes then meets the failure and tells it. Up to 1 GiB can take a second: a job
-// that makes the work moot is looked for at every block.
-std::optional<bool> DocumentFile::read_on_ends(uint64_t from, uint64_t to) const {
-  if (to >= length_) return true;
+// would read the same bytes 512 at a time. The engine reads on until it has seen both words (it
+// looks for each, and reads a stream that lacks its `endobj` up to the file's end). The look
+// ahead reads at the speed of the disk, up to 1 GiB: a job that makes the work moot is looked
+// for at every block. Holes that the file system tells of are skipped: they read as zeros, which
+// hold no word (a sparse file, as a download often is, would cost the time of reading the whole
+// hole). A read that fails tells of its error and leaves where the reading ends unknown.
+ReadOnEnd DocumentFile::read_on_ends(uint64_t from, uint64_t to) const {
+  if (to >= length_) return {ReadOnEnd::Within};
   constexpr size_t kBlock = size_t{1} << 20;
   constexpr size_t kKept = sizeof("endstream") - 2;  // a word cut by a block's end is found in the next
   std::vector<char> buffer(kBlock + kKept);
   size_t kept = 0;
+  bool stream_ended = false;
+  bool object_ended = false;
   for (uint64_t at = from; at < to;) {
-    if (gate_.moot()) return std::nullopt;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, to - at));
+    if (gate_.moot()) return {ReadOnEnd::GaveWay};
+    // Where the file system cannot tell (or fails to), the bytes are read as they are.
+    uint64_t data_end = to;
+    if (const off_t data = ::lseek(fd_, static_cast<off_t>(at), SEEK_DATA); data >= 0) {
+      if (static_cast<uint64_t>(data) > at) {
+        at = static_cast<uint64_t>(data);
+        kept = 0;  // zeros came between
+        if (at >= to) return {ReadOnEnd::Past};
+      }
+      if (const off_t hole = ::lseek(fd_, static_cast<off_t>(at), SEEK_HOLE); hole > static_cast<off_t>(at)) {
+        data_end = std::min(to, static_cast<uint64_t>(hole));
+      }
+    } else if (errno == ENXIO) {
+      return {ReadOnEnd::Past};  // a hole up to the file's end, which lies past `to`
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, data_end - at));
     const ssize_t got = ::pread(fd_, buffer.data() + kept, want, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return true;
+    if (got < 0) return {ReadOnEnd::ReadFailed, errno};
+    if (got == 0) return {ReadOnEnd::ReadFailed, 0};  // the file ended early
     const std::string_view seen(buffer.data(), kept + static_cast<size_t>(got));
-    if (seen.find("endstream") != std::string_view::npos || seen.find("endobj") != std::string_view::npos) return true;
+    stream_ended = stream_ended || seen.find("endstream") != std::string_view::npos;
+    object_ended = object_ended || seen.find("endobj") != std::string_view::npos;
+    if (stream_ended && object_ended) return {ReadOnEnd::Within};
     kept = std::min(kKept, seen.size());
     std::memmove(buffer.data(), buffer.data() + seen.size() - kept, kept);
     at += static_cast<uint64_t>(got);
   }
-  return false;
+  return {ReadOnEnd::Past};
 }
 
 bool DocumentFile::unchanged() const {

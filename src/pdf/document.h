@@ -64,9 +64,8 @@ class DocumentFile {
   const ReadGate& gate() const { return gate_; }
 
  private:
-  // Whether the parser's reading on from `from` ends before `to` (the gate's look ahead);
-  // nothing when a job came meanwhile that makes the work moot.
-  std::optional<bool> read_on_ends(uint64_t from, uint64_t to) const;
+  // Whether the parser's reading on from `from` ends before `to` (the gate's look ahead).
+  ReadOnEnd read_on_ends(uint64_t from, uint64_t to) const;
   static int read_block(void* param, unsigned long position, unsigned char* buffer, unsigned long size);
   static pdfium::FPDF_BOOL is_data_avail(pdfium::FX_FILEAVAIL* record, size_t offset, size_t size);
 

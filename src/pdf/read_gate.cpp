@@ -87,15 +87,20 @@ bool ReadGate::admit(uint64_t offset, uint64_t size) {
   }
   if (!stopped_ && (read_ > limit_ || runs_.size() >= GRANTED_RUNS_MAX || moot())) stop();
   if (stopped_) return granted_before(offset, size);
-  const std::optional<bool> too_far = reads_on_too_far(offset, size);
-  if (!too_far) {
-    stop();
-    return granted_before(offset, size);
-  }
-  if (*too_far) {
-    // As for a range over the bound: the engine takes the object as missing.
-    set_verdict(ReadVerdict::RangeTooLarge);
-    return false;
+  switch (reads_on(offset, size)) {
+    case ReadOnEnd::Within: break;
+    case ReadOnEnd::GaveWay:
+      stop();
+      return granted_before(offset, size);
+    case ReadOnEnd::Past:
+      // As for a range over the bound: the engine takes the object as missing.
+      set_verdict(ReadVerdict::RangeTooLarge);
+      return false;
+    case ReadOnEnd::ReadFailed:
+      // Where the object ends is not known, so the engine may not read on through it (up to
+      // gigabytes, 512 bytes at a time): it takes the object as missing, and the work answers
+      // as any failed read does.
+      return false;
   }
   remember(offset, size);
   return true;
@@ -106,21 +111,26 @@ void ReadGate::stop() {
   set_verdict(ReadVerdict::Stopped);
 }
 
-std::optional<bool> ReadGate::reads_on_too_far(uint64_t offset, uint64_t size) {
-  if (runs_.empty() || size > PARSER_REFILL_MAX) return false;
+ReadOnEnd::Kind ReadGate::reads_on(uint64_t offset, uint64_t size) {
+  if (runs_.empty() || size > PARSER_REFILL_MAX) return ReadOnEnd::Within;
   const Run& last = runs_.back();
-  if (last.size != size || offset < last.start || offset - last.start != last.size * last.count) return false;
-  const uint64_t extent = last.size * (last.count + 1);
-  if (extent > READ_RANGE_MAX) return true;
-  if (extent < READ_ON_LOOKAHEAD_AT || !read_on_ends_) return false;
-  if (const auto known = read_on_within_bound_.find(last.start); known != read_on_within_bound_.end()) {
-    return !known->second;
+  if (last.size != size || offset < last.start || offset - last.start != last.size * last.count) {
+    return ReadOnEnd::Within;
   }
-  // Not kept when the look ahead gave up: the next piece of work looks again.
-  const std::optional<bool> ends = read_on_ends_(offset, std::min(file_length_, last.start + READ_RANGE_MAX));
-  if (!ends) return std::nullopt;
-  read_on_within_bound_.emplace(last.start, *ends);
-  return !*ends;
+  const uint64_t extent = last.size * (last.count + 1);
+  if (extent > READ_RANGE_MAX) return ReadOnEnd::Past;
+  if (extent < READ_ON_LOOKAHEAD_AT || !read_on_ends_) return ReadOnEnd::Within;
+  if (const auto known = read_on_within_bound_.find(last.start); known != read_on_within_bound_.end()) {
+    return known->second ? ReadOnEnd::Within : ReadOnEnd::Past;
+  }
+  const ReadOnEnd found = read_on_ends_(offset, std::min(file_length_, last.start + READ_RANGE_MAX));
+  switch (found.kind) {
+    case ReadOnEnd::Within:
+    case ReadOnEnd::Past: read_on_within_bound_.emplace(last.start, found.kind == ReadOnEnd::Within); break;
+    case ReadOnEnd::ReadFailed: read_failed(found.error); break;
+    case ReadOnEnd::GaveWay: break;
+  }
+  return found.kind;
 }
 
 void ReadGate::count_read(uint64_t size) { read_ += std::min(size, std::numeric_limits<uint64_t>::max() - read_); }

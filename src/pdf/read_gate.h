@@ -62,9 +62,18 @@ inline constexpr uint64_t PARSER_REFILL_MAX = 512;
 // the look ahead tells so at once.
 inline constexpr uint64_t READ_ON_LOOKAHEAD_AT = uint64_t{8} << 20;
 
-// Whether reading on from `from` ends before `to`: the word `endstream` or `endobj` comes
-// first, or the file ends first. Nothing when it gave up because the work became moot.
-using ReadOnEnds = std::function<std::optional<bool>(uint64_t from, uint64_t to)>;
+// What the look ahead found of the parser's reading on from `from` up to `to`.
+struct ReadOnEnd {
+  enum Kind {
+    Within,     // the words `endstream` and `endobj` both come first, or the file ends first
+    Past,       // neither comes before `to`
+    GaveWay,    // a job came meanwhile that makes the work moot
+    ReadFailed  // the file gave an error: nothing is known of where it ends
+  };
+  Kind kind;
+  int error = 0;  // the errno of a failed read
+};
+using ReadOnEnds = std::function<ReadOnEnd(uint64_t from, uint64_t to)>;
 
 // How many runs of granted ranges one piece of work may gather before it is stopped as one past
 // its bound: some 30 MB of bookkeeping. Measured: the repairs of damaged copies of the samples
@@ -130,9 +139,9 @@ class ReadGate {
 
  private:
   bool granted_before(uint64_t offset, uint64_t size) const;
-  // Whether the question reads on past where the parser may (one object over READ_RANGE_MAX);
-  // nothing when the look ahead found the work moot.
-  std::optional<bool> reads_on_too_far(uint64_t offset, uint64_t size);
+  // Whether the question reads on past where the parser may (one object over READ_RANGE_MAX),
+  // as the look ahead found it when it had to look.
+  ReadOnEnd::Kind reads_on(uint64_t offset, uint64_t size);
   void stop();
   void remember(uint64_t offset, uint64_t size);
   void set_verdict(ReadVerdict verdict);
@@ -158,7 +167,8 @@ class ReadGate {
   ReadOnEnds read_on_ends_;
   // Whether the parser's reading on from these offsets ends within READ_RANGE_MAX, looked
   // ahead once for this file and kept across pieces of work: the engine keeps no object it
-  // could not read, and parses it again on every job that needs it.
+  // could not read, and parses it again on every job that needs it. A look that gave way or
+  // met a failed read keeps nothing: the next piece of work looks again.
   std::unordered_map<uint64_t, bool> read_on_within_bound_;
 };
 

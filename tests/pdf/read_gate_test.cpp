@@ -173,7 +173,7 @@ TEST(ReadGate, ReadingOnPastTheBoundIsRefusedAsAnObjectTooLarge) {
         [&](uint64_t from, uint64_t to) {
           ++lookaheads;
           asked.emplace_back(from, to);
-          return c.ends;
+          return ReadOnEnd{c.ends ? ReadOnEnd::Within : ReadOnEnd::Past};
         });
     for (int pass = 0; pass < 2; ++pass) {
       SCOPED_TRACE(pass);
@@ -199,24 +199,39 @@ TEST(ReadGate, ReadingOnPastTheBoundIsRefusedAsAnObjectTooLarge) {
     }
   }
 
-  // A job that comes during the look ahead stops the work; the next piece of work looks again.
-  {
+  // A look ahead that gives way to a job stops the work; one that meets a failed read refuses the
+  // reading on (the engine may not read through gigabytes to find out) and tells the failure.
+  // Neither keeps an answer: the next piece of work looks again.
+  const struct {
+    const char* name;
+    ReadOnEnd first_look;
+    ReadVerdict first_verdict;
+    int error;
+  } interrupted[] = {
+      {"a job came meanwhile", {ReadOnEnd::GaveWay}, ReadVerdict::Stopped, 0},
+      {"a read failed", {ReadOnEnd::ReadFailed, EIO}, ReadVerdict::ReadFailed, EIO},
+      {"the file ended early", {ReadOnEnd::ReadFailed, 0}, ReadVerdict::FileShrank, 0},
+  };
+  for (const auto& c : interrupted) {
+    SCOPED_TRACE(c.name);
     int lookaheads = 0;
-    ReadGate gate(4 * 1024 * kMiB - 1, {}, [&lookaheads](uint64_t, uint64_t) -> std::optional<bool> {
-      return ++lookaheads == 1 ? std::nullopt : std::optional<bool>(false);
+    ReadGate gate(4 * 1024 * kMiB - 1, {}, [&](uint64_t, uint64_t) {
+      return ++lookaheads == 1 ? c.first_look : ReadOnEnd{ReadOnEnd::Past};
     });
     for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass);
       gate.restart();
       uint64_t at = 0;
       while (gate.admit(at, 512)) at += 512;
       EXPECT_EQ(at, READ_ON_LOOKAHEAD_AT - 512);
-      EXPECT_EQ(gate.verdict(), pass == 0 ? ReadVerdict::Stopped : ReadVerdict::RangeTooLarge);
+      EXPECT_EQ(gate.verdict(), pass == 0 ? c.first_verdict : ReadVerdict::RangeTooLarge);
+      EXPECT_EQ(gate.read_error(), pass == 0 ? c.error : 0);
     }
     EXPECT_EQ(lookaheads, 2);
   }
 
   // Where the look ahead found an end that the parser does not take as one, the bound still holds.
-  ReadGate gate(4 * 1024 * kMiB - 1, {}, [](uint64_t, uint64_t) { return true; });
+  ReadGate gate(4 * 1024 * kMiB - 1, {}, [](uint64_t, uint64_t) { return ReadOnEnd{ReadOnEnd::Within}; });
   uint64_t at = 0;
   while (at <= READ_RANGE_MAX && gate.admit(at, 512)) at += 512;
   EXPECT_EQ(at, READ_RANGE_MAX);

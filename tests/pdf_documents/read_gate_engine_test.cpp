@@ -45,12 +45,30 @@ std::atomic<long> g_reads{0};
 std::atomic<off_t> g_fail_once_at{-1};
 std::atomic<size_t> g_fail_once_count{0};
 std::atomic<int> g_failed_once{0};
+
+// A job that meets an object too large to read reads a few MiB before it is refused, not the
+// gigabytes of the object: the engine comes to it at most four times, each time 16,384 refills of
+// 512 bytes before the gate looks ahead (which reads in blocks of 1 MiB). Reading through 2.19 GB
+// would be 4.2 million reads.
+constexpr long kReadsPerJob = 70'000;
+
+// The look ahead reads the file in blocks of 1 MiB, which the engine never asks for here: they
+// are counted, and the one with this number fails once (0: none).
+constexpr size_t kLookAheadBlock = size_t{1} << 20;
+std::atomic<long> g_blocks{0};
+std::atomic<long> g_fail_block{0};
+std::atomic<off_t> g_last_block_end{0};
 }  // namespace
 
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   ++g_reads;
   off_t once = offset;
-  const bool this_once = count == g_fail_once_count.load() && g_fail_once_at.compare_exchange_strong(once, -1);
+  bool this_once = count == g_fail_once_count.load() && g_fail_once_at.compare_exchange_strong(once, -1);
+  if (count == kLookAheadBlock) {
+    long block = ++g_blocks;
+    g_last_block_end = offset + static_cast<off_t>(count);
+    this_once = this_once || g_fail_block.compare_exchange_strong(block, 0);
+  }
   if (g_reads_fail.load() || this_once) {
     g_failed_once += this_once;
     errno = EIO;
@@ -805,7 +823,9 @@ TEST_F(ReadGateEngine, TheStaleMarkOutlivesAFreshLoadThatDoesNotComplete) {
     const Chore chore = handlers->quiet();
     job_waits = false;
     g_reads_fail = false;
-    if (!c.protected_document) EXPECT_EQ(chore, Chore::FreshLoad);
+    if (!c.protected_document) {
+      EXPECT_EQ(chore, Chore::FreshLoad);
+    }
     EXPECT_EQ(render(*handlers, sink, 11), c.next_render);
   }
 }
@@ -974,7 +994,8 @@ TEST_F(ReadGateEngine, ANewerOpenOrACloseStopsALongRepair) {
 // end through all of it, 512 bytes at a time, on every job that needs the page: the gate looks
 // ahead and refuses that too, at once. The page that needs it fails with its page's text, its
 // size and the other page's are answered, the other page draws, and a search reads the text of
-// both. A damaged copy, which the engine must repair, cannot be opened: it says why.
+// both. The look ahead skips the hole, as the file system tells where it is. A damaged copy, which
+// the engine must repair, cannot be opened: it says why.
 TEST_F(ReadGateEngine, AnObjectTooLargeForTheEngineFailsItsPageAlone) {
   struct Case {
     const char* name;
@@ -991,15 +1012,13 @@ TEST_F(ReadGateEngine, AnObjectTooLargeForTheEngineFailsItsPageAlone) {
     ASSERT_TRUE(docs::write_pdf_with_hole_image(path, c.rows));
     std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
     VectorSink sink;
-    // Each job reads a few MiB at the most before the object is refused, not the gigabytes of
-    // the object (the look ahead reads in blocks of 1 MiB).
-    constexpr long kReadsPerJob = 4 * READ_ON_LOOKAHEAD_AT / 512 + 2048;
     const auto run = [&](PdfJob job) {
       const long reads_before = g_reads;
       handlers->run_job(std::move(job), sink);
       EXPECT_LT(g_reads - reads_before, kReadsPerJob);
       return last_answer(sink);
     };
+    g_blocks = 0;
     ASSERT_EQ(run(job::Open{path, std::nullopt, 1}), "opened 2 612x792");
     const std::string too_large = "1 GiB가 넘는 개체가 있어 읽을 수 없습니다";
     EXPECT_EQ(run(job::PageSizes{{0, 1}, 1, 1}), " 0:612x792 1:612x792");
@@ -1011,6 +1030,8 @@ TEST_F(ReadGateEngine, AnObjectTooLargeForTheEngineFailsItsPageAlone) {
     ASSERT_EQ(sink.events.size(), 2u);
     EXPECT_EQ(answer_text(sink.events.front()).rfind("hits 0 1:", 0), 0u) << answer_text(sink.events.front());
     EXPECT_EQ(last_answer(sink), "hits 1");
+    // The file system tells where the hole is: the look ahead reads none of it.
+    EXPECT_EQ(g_blocks, 0);
 
     // No cross-reference to be found: the repair meets the object and cannot go on.
     if (c.rows < 2'000'000) {
@@ -1035,13 +1056,72 @@ TEST_F(ReadGateEngine, AnObjectTooLargeForTheEngineFailsItsPageAlone) {
   }
 }
 
+// The look ahead meets something at its first block or at a later one: its own read fails once,
+// or a newer job comes. A failed read fails the job as any failed read does, at once; a newer job
+// stops it, and the look ahead reads no block more. Neither keeps an answer: the next open looks
+// again, and the object is refused for its size. The engine never reads on through the object
+// itself, whatever the job.
+TEST_F(ReadGateEngine, ALookAheadThatMeetsAFailedReadOrANewerJobKeepsNoAnswer) {
+  const std::string path = in_dir("huge-written.pdf");
+  // 2.19 GB of image, a length the engine reads as negative; its first 16 MiB on the disk, where
+  // the look ahead reads.
+  ASSERT_TRUE(docs::write_pdf_with_hole_image(path, 2'138'672, 16 * 1024));
+  const std::string too_large = "1 GiB가 넘는 개체가 있어 읽을 수 없습니다";
+  struct Case {
+    const char* name;
+    long block;
+    bool job_comes;  // else the block's read fails
+    std::string open_answer;
+  };
+  const std::string io_failure = "failed: " + std::string(MSG_CANNOT_OPEN) + "입출력 오류가 발생했습니다.";
+  const Case cases[] = {
+      {"the first read fails", 1, false, io_failure},
+      {"a later read fails", 3, false, io_failure},
+      {"a newer job comes", 3, true, kDamaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+    bool job_waits = false;
+    handlers->watch_superseding_jobs([&] { return job_waits || (c.job_comes && g_blocks >= c.block); });
+    VectorSink sink;
+    const auto run = [&](PdfJob job) {
+      const long reads_before = g_reads;
+      handlers->run_job(std::move(job), sink);
+      EXPECT_LT(g_reads - reads_before, kReadsPerJob);
+      return last_answer(sink);
+    };
+    g_blocks = 0;
+    g_fail_block = c.job_comes ? 0 : c.block;
+    EXPECT_EQ(run(job::Open{path, std::nullopt, 1}), c.open_answer);
+    EXPECT_EQ(g_fail_block, 0) << "the look ahead never read that far";
+    if (c.job_comes) {
+      EXPECT_EQ(g_blocks, c.block) << "the look ahead read on after the job came";
+    }
+    g_fail_block = 0;
+    g_blocks = -1'000'000;  // the job has gone
+    ASSERT_EQ(run(job::Open{path, std::nullopt, 2}), "opened 2 612x792");
+    EXPECT_GT(g_blocks, -1'000'000) << "the open did not look again";
+    for (uint64_t serial : {1, 2}) {
+      EXPECT_EQ(run(job::RenderPage{2, serial, 0, 200, 0}), "failed: " + std::string(MSG_RENDER_FAILED) + too_large);
+    }
+    EXPECT_EQ(run(job::PageSizes{{0, 1}, 2, 1}), " 0:612x792 1:612x792");
+  }
+  ::unlink(path.c_str());
+}
+
 // Next door: a large stream whose length the engine cannot take (negative). It looks for the
 // stream's end from its start, past the point where the gate looks ahead, and finds it within the
 // bound: the page draws as with the right length. A long comment of zeros after the image keeps
-// the file's end beyond the bound, so that only the word found ends the look ahead.
+// the file's end beyond the bound, so that only the word found ends the look ahead. The image's
+// last MiB is written out after a hole, and in one copy it begins on a block of the file system
+// such that the look ahead's first read there ends four bytes into `endstream` (the engine reads
+// on until it has seen both words, `endobj` in the next block): the word cut by the block's end
+// is found all the same.
 TEST_F(ReadGateEngine, ALargeStreamWithALengthTheEngineCannotTakeStillDraws) {
   constexpr uint64_t kRows = 64 * 1024;  // 64 MiB of image
   constexpr uint64_t kComment = uint64_t{1100} << 20;
+  constexpr uint64_t kWritten = kLookAheadBlock - 5;  // the image's bytes on the disk, up to its end
   const std::string image = in_dir("large-image.pdf");
   ASSERT_TRUE(docs::write_pdf_with_hole_image(image, kRows));
   const std::string length = "/Length " + std::to_string(kRows * 1024);
@@ -1061,36 +1141,64 @@ TEST_F(ReadGateEngine, ALargeStreamWithALengthTheEngineCannotTakeStillDraws) {
   }
   const size_t startxref = tail.find("startxref");
   ASSERT_NE(startxref, std::string::npos);
-  const auto write = [&](const std::string& path, const std::string& length_entry) {
+  struct Copy {
+    const char* name;
+    std::string length_entry;
+    bool cut;
+    bool object_ends = true;  // `endobj` follows the stream
+  };
+  const Copy copies[] = {
+      {"the right length", length, false},
+      {"a length the engine cannot take", unknown, false},
+      {"that, and the word cut by the look ahead's block", unknown, true},
+      {"that, and no `endobj`", unknown, false, false},
+  };
+  const std::string grey(kWritten, '\x80');
+  std::vector<std::string> paths;
+  std::vector<std::string> drawn;
+  for (const Copy& c : copies) {
+    SCOPED_TRACE(c.name);
+    const std::string path = in_dir("large-image-" + std::to_string(paths.size()) + ".pdf");
+    paths.push_back(path);
     std::string start = head.substr(0, data);
-    start.replace(start.find(length), length.size(), length_entry);
-    const std::string end_of_image = tail.substr(0, startxref) + "%";
+    start.replace(start.find(length), length.size(), c.length_entry);
+    if (c.cut) start.insert(start.rfind(">>"), (4096 - (start.size() + kRows * 1024 - kWritten) % 4096) % 4096, ' ');
+    const uint64_t image_end = start.size() + kRows * 1024;
+    std::string end_of_image = tail.substr(0, startxref) + "%";
+    if (!c.object_ends) end_of_image.replace(end_of_image.find("endobj"), 6, "      ");
     const std::string end = "\n" + tail.substr(startxref);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
-    off_t at = 0;
-    for (const auto& [bytes, gap] : {std::pair{start, kRows * 1024}, std::pair{end_of_image, kComment}, std::pair{end, uint64_t{0}}}) {
-      ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
-      at += static_cast<off_t>(bytes.size() + gap);
+    for (const auto& [bytes, at] : {std::pair{start, uint64_t{0}}, std::pair{grey, image_end - kWritten},
+                                    std::pair{end_of_image, image_end}, std::pair{end, image_end + end_of_image.size() + kComment}}) {
+      ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)), static_cast<ssize_t>(bytes.size()));
     }
     ::close(fd);
-  };
-  const std::string right = in_dir("large-image-commented.pdf");
-  const std::string negative = in_dir("large-image-unknown-length.pdf");
-  write(right, length);
-  write(negative, unknown);
-  std::vector<std::string> drawn;
-  for (const std::string& path : {right, negative}) {
     std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
     VectorSink sink;
+    g_blocks = 0;
+    g_last_block_end = 0;
+    const long reads_before = g_reads;
     handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
     ASSERT_EQ(last_answer(sink), "opened 2 612x792");
     handlers->run_job(job::RenderPage{1, 1, 0, 200, 0}, sink);
     drawn.push_back(last_answer(sink));
+    if (!c.object_ends) {
+      // Without its `endobj` the engine reads on to the file's end, 1.1 GB away: the object is
+      // refused at once, as it would be once the reading got past 1 GiB.
+      EXPECT_EQ(drawn.back(), "failed: " + std::string(MSG_RENDER_FAILED) + "1 GiB가 넘는 개체가 있어 읽을 수 없습니다");
+      EXPECT_LT(g_reads - reads_before, 2 * kReadsPerJob);
+      drawn.pop_back();
+    }
+    if (c.cut) {
+      ASSERT_GT(g_blocks, 0) << "the look ahead never read a block";
+      ASSERT_EQ(g_last_block_end, static_cast<off_t>(image_end + 5)) << "the block does not end in the word";
+    }
   }
   EXPECT_EQ(drawn[0].rfind("image 200x", 0), 0u) << drawn[0];
   EXPECT_EQ(drawn[1], drawn[0]);
-  // Without the image the page is white: the two must differ from it.
+  EXPECT_EQ(drawn[2], drawn[0]);
+  // Without the image the page is white: the copies must differ from it.
   const std::string blank = in_dir("blank.pdf");
   ASSERT_TRUE(docs::write_file(blank, docs::build_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
                                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -1100,7 +1208,8 @@ TEST_F(ReadGateEngine, ALargeStreamWithALengthTheEngineCannotTakeStillDraws) {
   handlers->run_job(job::Open{blank, std::nullopt, 1}, sink);
   handlers->run_job(job::RenderPage{1, 1, 0, 200, 0}, sink);
   EXPECT_NE(last_answer(sink), drawn[0]);
-  for (const std::string& path : {image, right, negative}) ::unlink(path.c_str());
+  paths.push_back(image);
+  for (const std::string& path : paths) ::unlink(path.c_str());
 }
 
 }  // namespace

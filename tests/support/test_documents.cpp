@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -137,7 +138,7 @@ bool write_pdf_after_gap(const std::string& path, const std::vector<std::string>
   return ::close(fd) == 0 && ok;
 }
 
-bool write_pdf_with_hole_image(const std::string& path, uint64_t rows) {
+bool write_pdf_with_hole_image(const std::string& path, uint64_t rows, uint64_t written_rows) {
   const uint64_t bytes = 1024 * rows;
   const std::string text = "BT /F1 24 Tf 72 700 Td (Second page) Tj ET";
   const std::string draw = "q 612 0 0 792 0 0 cm /Im Do Q";
@@ -175,9 +176,14 @@ bool write_pdf_with_hole_image(const std::string& path, uint64_t rows) {
   const std::string tail = "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const bool ok = ::pwrite(fd, out.data(), out.size(), 0) == static_cast<ssize_t>(out.size()) &&
+  bool ok = ::pwrite(fd, out.data(), out.size(), 0) == static_cast<ssize_t>(out.size()) &&
                   ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(out.size() + bytes)) ==
                       static_cast<ssize_t>(tail.size());
+  const std::string grey(1024 * 1024, '\x80');
+  for (uint64_t at = 0; ok && at < 1024 * std::min(rows, written_rows); at += grey.size()) {
+    const size_t size = static_cast<size_t>(std::min<uint64_t>(grey.size(), 1024 * std::min(rows, written_rows) - at));
+    ok = ::pwrite(fd, grey.data(), size, static_cast<off_t>(out.size() + at)) == static_cast<ssize_t>(size);
+  }
   return ::close(fd) == 0 && ok;
 }
 

@@ -36,8 +36,9 @@ bool write_pdf_after_gap(const std::string& path, const std::vector<std::string>
 
 // Two US Letter pages: the first shows a grey image 1024 pixels wide and `rows` high, stored
 // uncompressed in a sparse hole (so 1024 x `rows` bytes of zeros on no disk), the second a line
-// of text. The image comes last in the file, after the cross-reference table.
-bool write_pdf_with_hole_image(const std::string& path, uint64_t rows);
+// of text. The image comes last in the file, after the cross-reference table. Its first
+// `written_rows` rows are written out, mid grey, so that they take room on the disk.
+bool write_pdf_with_hole_image(const std::string& path, uint64_t rows, uint64_t written_rows = 0);
 
 // An AES-256 protected copy of `source` that opens with `password` (through qpdf).
 bool write_encrypted_copy(const std::string& source, const std::string& out, const std::string& password);
