@@ -190,6 +190,7 @@ int DocumentFile::read_block(void* param, unsigned long position, unsigned char*
   if (size == 0) return 1;
   const uint64_t extent = self->length_ + self->padding_;
   if (position > extent || size > extent - position) return 0;
+  if (self->gate_.whole_file_granted() && !self->gate_.read_unasked(position, size)) return 0;
   // What the engine is told of past the file's end reads as line ends.
   const unsigned long in_file =
       position < self->length_ ? static_cast<unsigned long>(std::min<uint64_t>(size, self->length_ - position)) : 0;
@@ -237,6 +238,8 @@ std::optional<OpenRefused> refused_object(const ReadGate& gate) {
 // the engine reads through it for as long as the document is open.
 LoadedDocument load_document(DocumentFile& file, const char* password, LoadKind kind = LoadKind::Plain) {
   file.gate().restart();
+  // A new load asks its questions afresh; a caller that keeps the load in place gives the flag back.
+  file.gate().set_whole_file_granted(false);
   LoadedDocument loaded;
   loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(file.avail(), file.access()));
   if (!loaded.avail) return loaded;
@@ -313,15 +316,21 @@ PageHandle OpenDocument::load_page(int index) const {
     // Its answer does not matter: every range is there unless the work was stopped or an
     // object refused, which the gate's verdict tells.
     pdfium::FX_DOWNLOADHINTS hints{1, [](pdfium::FX_DOWNLOADHINTS*, size_t, size_t) {}};
+    file_->gate().expect_whole_file(true);
     engine_call<&pdfium::Api::FPDFAvail_IsPageAvail>(loaded_.avail.get(), index, &hints);
+    file_->gate().expect_whole_file(false);
   }
   return PageHandle(engine_call<&pdfium::Api::FPDF_LoadPage>(document(), index));
 }
 
 bool OpenDocument::load_linearized(const char* password) {
   if (loaded_.linearized || !file_->linearized()) return false;
+  const bool whole_file_granted = file_->gate().whole_file_granted();
   LoadedDocument linearized = load_document(*file_, password, LoadKind::Linearized);
-  if (!linearized.document || !load_usable(file_->gate().verdict())) return false;
+  if (!linearized.document || !load_usable(file_->gate().verdict())) {
+    file_->gate().set_whole_file_granted(whole_file_granted);
+    return false;
+  }
   put_in_place(std::move(linearized));
   return true;
 }
@@ -365,8 +374,9 @@ std::optional<ReadFailure> OpenDocument::reload() {
   if (!reloadable_) {
     return ReadFailure{FailureCause::NotReloaded, reload_failed_ ? MSG_NOT_RELOADED : MSG_PROTECTED_NOT_RELOADED};
   }
-  LoadedDocument fresh = load_document(*file_, "", loaded_.linearized ? LoadKind::Linearized : LoadKind::Plain);
   ReadGate& gate = file_->gate();
+  const bool whole_file_granted = gate.whole_file_granted();
+  LoadedDocument fresh = load_document(*file_, "", loaded_.linearized ? LoadKind::Linearized : LoadKind::Plain);
   if (!load_usable(gate.verdict())) {
     // What went wrong went wrong in the fresh load, which goes: the document in place is as
     // it was (stale or not), and the next piece of work must not count the fresh load's
@@ -374,10 +384,12 @@ std::optional<ReadFailure> OpenDocument::reload() {
     std::optional<ReadFailure> failure = read_failure(gate.verdict(), gate.read_error());
     fresh = {};
     gate.restart();
+    gate.set_whole_file_granted(whole_file_granted);
     return failure;
   }
   if (!fresh.document || engine_call<&pdfium::Api::FPDF_GetPageCount>(fresh.document.get()) !=
                              engine_call<&pdfium::Api::FPDF_GetPageCount>(document())) {
+    gate.set_whole_file_granted(whole_file_granted);
     reloadable_ = false;
     reload_failed_ = true;
     return ReadFailure{FailureCause::NotReloaded, MSG_NOT_RELOADED};

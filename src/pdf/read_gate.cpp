@@ -75,6 +75,8 @@ void ReadGate::restart() {
   // Given back, not only emptied: a repair's bookkeeping can be large.
   runs_ = {};
   runs_by_block_ = {};
+  reading_ = {};
+  read_before_ = {};
 }
 
 bool ReadGate::admit(uint64_t offset, uint64_t size) {
@@ -103,6 +105,21 @@ bool ReadGate::admit(uint64_t offset, uint64_t size) {
       return false;
   }
   remember(offset, size);
+  if (whole_file_asked_ && offset == 0 && size == file_length_) whole_file_granted_ = true;
+  return true;
+}
+
+bool ReadGate::read_unasked(uint64_t offset, uint64_t size) {
+  if (!stopped_ && (read_ > limit_ || moot())) stop();
+  const uint64_t end = offset + size;
+  const auto within = [end](const Span& span) { return span.start < span.end && end >= span.start && end <= span.end; };
+  if (stopped_ && !within(reading_) && !within(read_before_)) return false;
+  if (reading_.start < reading_.end && offset <= reading_.end && end >= reading_.start) {
+    reading_ = {std::min(reading_.start, offset), std::max(reading_.end, end)};
+  } else {
+    read_before_ = reading_;
+    reading_ = {offset, end};
+  }
   return true;
 }
 

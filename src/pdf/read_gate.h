@@ -133,6 +133,21 @@ class ReadGate {
   // A job waits that makes the piece of work moot (the look ahead asks it as it goes).
   bool moot() const { return probe_ && probe_(); }
 
+  // The engine's linearized load asks for the whole file at once when it looks for a page that
+  // its main cross-reference section should give and that section did not load; granted, it
+  // rebuilds the section from a scan of the file, and from then on it takes every range of that
+  // load as there and asks nothing more. So the stop is made where it reads instead
+  // (read_unasked), for as long as that load is in place. `asked`: such a question may come now.
+  void expect_whole_file(bool asked) { whole_file_asked_ = asked; }
+  bool whole_file_granted() const { return whole_file_granted_; }
+  void set_whole_file_granted(bool granted) { whole_file_granted_ = granted; }
+  // A read of `size` bytes at `offset` that the engine did not ask about first: whether the file
+  // may give it. Once the work is stopped, only a read that ends within what the work read just
+  // before is given: the copy of a stream whose end the engine has just found, which it must not
+  // fail (it aborts when that copy fails). Any other read fails, which ends a scan or a search at
+  // once, as the end of the file does.
+  bool read_unasked(uint64_t offset, uint64_t size);
+
   ReadVerdict verdict() const { return verdict_; }
   // The errno of a failed read (ReadVerdict::ReadFailed).
   int read_error() const { return read_error_; }
@@ -170,6 +185,16 @@ class ReadGate {
   // could not read, and parses it again on every job that needs it. A look that gave way or
   // met a failed read keeps nothing: the next piece of work looks again.
   std::unordered_map<uint64_t, bool> read_on_within_bound_;
+  bool whole_file_asked_ = false;
+  bool whole_file_granted_ = false;
+  // What the unasked reads of this piece of work covered: the stretch that the latest reads made
+  // together (each touching the one before), and the stretch before it.
+  struct Span {
+    uint64_t start = 0;
+    uint64_t end = 0;
+  };
+  Span reading_{};
+  Span read_before_{};
 };
 
 }  // namespace pagix::pdf

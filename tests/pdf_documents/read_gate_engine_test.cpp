@@ -383,6 +383,94 @@ std::vector<long> every(long first, long last, long stride) {
   return ks;
 }
 
+// Four pages of text, each with a long content stream (the engine's scan of a damaged file then
+// reads many blocks and copies streams between them), linearized by qpdf, with no password or
+// encrypted with an empty one; then damaged where the engine's two loads differ, every byte count
+// kept so that the engine still takes the copy as linearized:
+// - `first_kid`: the page tree's first entry names an object that does not exist; the plain load
+//   finds no first page, the linearized load finds it through the linearization dictionary;
+// - `root`: the main trailer names a catalog that does not exist and the file's last startxref
+//   points at the main section; the plain load gives no document, the linearized load (from the
+//   first page's trailer) gives it;
+// - `no_prev`: the first page's trailer no longer leads to the main section, so the linearized load
+//   finds pages past the first only by asking for the whole file and rebuilding the section;
+// - `hole`: a sparse hole of that many bytes before the last startxref, the length in the
+//   linearization dictionary made to match; the rebuild then scans it.
+struct FallbackDamage {
+  bool first_kid = false;
+  bool root = false;
+  bool no_prev = false;
+  uint64_t hole = 0;
+};
+std::string linearized_copy(const std::string& name, bool encrypted, FallbackDamage damage) {
+  const std::string base = in_dir("text-pages.pdf");
+  if (!fs::exists(base)) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R] /Count 4 >>",
+                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    for (int page = 0; page < docs::SAMPLE_PAGE_COUNT; ++page) {
+      std::string text = "BT /F1 18 Tf 72 720 Td (Page " + std::to_string(page + 1) + ") Tj ET\n";
+      for (int line = 0; line < 400; ++line) text += "BT /F1 6 Tf 20 " + std::to_string(700 - line) + " Td (.) Tj ET\n";
+      const QSizeF size = docs::SAMPLE_PAGE_SIZES[page];
+      objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(int(size.width())) + " " +
+                        std::to_string(int(size.height())) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                        std::to_string(objects.size() + 2) + " 0 R >>");
+      objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    }
+    EXPECT_TRUE(docs::write_file(base, docs::build_pdf(objects)));
+  }
+  const std::string linearized = in_dir(name + ".source.pdf");
+  const std::string command = "qpdf --linearize --stream-data=uncompress " + std::string(encrypted ? "--encrypt '' owner-secret 256 -- " : "") +
+                              "'" + base + "' '" + linearized + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::string bytes = docs::read_file(linearized);
+  const size_t first_trailer = bytes.find("trailer");
+  const size_t prev = bytes.find("/Prev ", first_trailer);
+  EXPECT_NE(prev, std::string::npos);
+  const std::string main_xref = bytes.substr(prev + 6, bytes.find_first_not_of("0123456789", prev + 6) - prev - 6);
+  if (damage.first_kid) {
+    const size_t kid = bytes.find("/Kids [ ") + 8;
+    const size_t width = bytes.find(' ', kid) - kid;
+    EXPECT_GE(width, 2u);
+    bytes.replace(kid, width, std::string(width, '9'));
+  }
+  if (damage.root) {
+    const size_t id = bytes.find("/ID", bytes.rfind("trailer"));
+    const size_t end = bytes.find(">>", id);
+    std::string root = "/Root 999 0 R";
+    root.resize(end - id, ' ');
+    bytes.replace(id, end - id, root);
+    // The last line end goes when the number needs its room.
+    const size_t startxref = bytes.rfind("startxref");
+    const std::string to_main = "startxref " + main_xref + "%%EOF";
+    EXPECT_LE(to_main.size(), bytes.size() - startxref);
+    bytes.replace(startxref, std::string::npos,
+                  "startxref" + std::string(bytes.size() - startxref - to_main.size() + 1, ' ') + main_xref + "%%EOF");
+  }
+  if (damage.no_prev) bytes.replace(prev, 5, "/Prav");
+  const std::string path = in_dir(name + ".pdf");
+  if (damage.hole == 0) {
+    EXPECT_TRUE(docs::write_file(path, bytes));
+    return path;
+  }
+  // The new length takes its extra digits from the blanks qpdf leaves after the dictionary.
+  const size_t length = bytes.find("/L ") + 3;
+  const size_t digits = bytes.find(' ', length) - length;
+  const std::string new_length = std::to_string(bytes.size() + damage.hole);
+  const size_t blanks = bytes.find("endobj", length) + 6;
+  EXPECT_EQ(bytes.compare(blanks + 1, new_length.size() - digits, std::string(new_length.size() - digits, ' ')), 0);
+  bytes.erase(blanks + 1, new_length.size() - digits);
+  bytes.replace(length, digits, new_length);
+  const size_t split = bytes.rfind("startxref");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::pwrite(fd, bytes.data(), split, 0), static_cast<ssize_t>(split));
+  EXPECT_EQ(::pwrite(fd, bytes.data() + split, bytes.size() - split, static_cast<off_t>(split + damage.hole)),
+            static_cast<ssize_t>(bytes.size() - split));
+  ::close(fd);
+  return path;
+}
+
 TEST_F(ReadGateEngine, WorkStoppedAtAnyQuestionAnswersWholeOrAsStopped) {
   const std::string typed = "S\xC2\xAASL\xC2\xADprep";
   std::vector<Work> works = works_on(in_dir("sample.pdf"));
@@ -427,6 +515,27 @@ TEST_F(ReadGateEngine, WorkStoppedAtAnyQuestionAnswersWholeOrAsStopped) {
     render.every_question = true;
     render.again = true;
     works.push_back(render);
+  }
+  // A later page of a file whose main section the linearized load must rebuild: the engine is
+  // granted the whole file and asks nothing more; it is stopped where it reads, at any read.
+  for (const auto& [name, damage] :
+       {std::pair{"render of a later page after a rebuild, no first page in the plain load",
+                  FallbackDamage{.first_kid = true, .no_prev = true}},
+        std::pair{"render of a later page after a rebuild, no document in the plain load",
+                  FallbackDamage{.root = true, .no_prev = true}}}) {
+    for (bool encrypted : {false, true}) {
+      Work render = works_on(linearized_copy(std::string("rebuilt-") + (damage.root ? "root" : "kid") +
+                                                 (encrypted ? "-encrypted" : ""),
+                                             encrypted, damage))[1];
+      render.name = encrypted ? "that, encrypted" : name;
+      render.run = [](JobHandlers& h, VectorSink& sink) {
+        h.run_job(job::RenderPage{1, 1, 2, 300, 0}, sink);
+        return last_answer(sink);
+      };
+      render.every_question = true;
+      render.again = true;
+      works.push_back(render);
+    }
   }
   for (const Work& work : works) {
     SCOPED_TRACE(work.name);
@@ -687,6 +796,91 @@ TEST_F(ReadGateEngine, AFirstPageSectionDamagedAnywhereDrawsAsTheBetterOfTheEngi
   }
   std::printf("%d damaged copies, %d where only the linearized load draws more\n", mutants, linearized_load_better);
   EXPECT_GT(linearized_load_better, 0);
+}
+
+// A linearized file that the plain load gives no document for, however it repairs it (its last
+// trailer names no catalog): the linearized load opens it, every page, with no password or with an
+// empty one.
+TEST_F(ReadGateEngine, ALinearizedFileWithoutAPlainLoadOpensThroughTheLinearizedLoad) {
+  for (bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted ? "encrypted" : "no password");
+    const std::string whole = linearized_copy("whole", encrypted, {});
+    const std::vector<std::string> reference = viewer_draws(whole);
+    ASSERT_EQ(pages_alike(reference, reference), docs::SAMPLE_PAGE_COUNT);
+    const std::string damaged = linearized_copy("no-catalog", encrypted, {.root = true});
+    ASSERT_EQ(plain_load_page_count(damaged), -1) << "the plain load gives a document";
+    ASSERT_EQ(pages_alike(engine_alone_draws(damaged, LoadKind::Linearized), engine_alone_draws(whole, LoadKind::Linearized)),
+              docs::SAMPLE_PAGE_COUNT);
+    EXPECT_EQ(pages_alike(viewer_draws(damaged), reference), docs::SAMPLE_PAGE_COUNT);
+  }
+}
+
+// A linearized file whose main section cannot be found opens through the linearized load (the
+// plain load gives no first page, or no document), and that load finds later pages only after
+// the engine was granted the whole file, from when on it asks no questions for that load. Every
+// page the better of the two loads gives is drawn; and a newer open sent while the engine scans a
+// large such file for a later page is answered at once, the rest of that work stopped where the
+// engine reads.
+TEST_F(ReadGateEngine, AWholeFileQuestionLeavesTheDocumentStoppable) {
+  struct Case {
+    const char* name;
+    FallbackDamage damage;
+  };
+  const Case cases[] = {
+      {"no first page in the plain load", {.first_kid = true, .no_prev = true}},
+      {"no document in the plain load", {.root = true, .no_prev = true}},
+  };
+  for (bool encrypted : {false, true}) {
+    const std::string whole = linearized_copy("whole", encrypted, {});
+    const std::vector<std::string> reference = viewer_draws(whole);
+    ASSERT_EQ(pages_alike(reference, reference), docs::SAMPLE_PAGE_COUNT);
+    const std::vector<std::string> plain_reference = engine_alone_draws(whole, LoadKind::Plain);
+    const std::vector<std::string> linearized_reference = engine_alone_draws(whole, LoadKind::Linearized);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (encrypted ? ", encrypted" : ""));
+      const std::string damaged = linearized_copy("damaged", encrypted, c.damage);
+      const int plain = pages_alike(engine_alone_draws(damaged, LoadKind::Plain), plain_reference);
+      const int linearized = pages_alike(engine_alone_draws(damaged, LoadKind::Linearized), linearized_reference);
+      ASSERT_GT(linearized, plain);
+      EXPECT_EQ(pages_alike(viewer_draws(damaged), reference), std::max(plain, linearized));
+    }
+  }
+  ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
+  constexpr uint64_t kHole = uint64_t{256} << 20;
+  constexpr long kScanReads = kHole / 4096;  // the rebuild scans in pieces of 4 KiB
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", a hole of 256 MiB");
+    FallbackDamage damage = c.damage;
+    damage.hole = kHole;
+    const std::string large = linearized_copy("large", false, damage);
+    EventChannel channel = make_event_channel();
+    PdfClient client = start_pdf_worker(std::move(channel.sender));
+    ASSERT_FALSE(client.start_error().has_value());
+    ASSERT_TRUE(client.try_send(job::Open{large, std::nullopt, 1}).sent());
+    std::optional<WorkerEvent> opened = channel.receiver.receive();
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_EQ(answer_text(*opened).rfind("opened 4 ", 0), 0u) << answer_text(*opened);
+    const long reads_before = g_reads;
+    ASSERT_TRUE(client.try_send(job::RenderPage{1, 1, 2, 300, 0}).sent());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (g_reads - reads_before < kScanReads / 8 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    ASSERT_GE(g_reads - reads_before, kScanReads / 8) << "the scan never got that far";
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.try_send(job::Open{in_dir("sample.pdf"), std::nullopt, 2}).sent());
+    std::optional<WorkerEvent> render = channel.receiver.receive();
+    ASSERT_TRUE(render.has_value());
+    EXPECT_EQ(answer_text(*render), "failed: " + kStoppedRender);
+    std::optional<WorkerEvent> newer = channel.receiver.receive();
+    ASSERT_TRUE(newer.has_value());
+    const auto answered = std::chrono::steady_clock::now();
+    EXPECT_EQ(answer_text(*newer).rfind("opened 4 ", 0), 0u) << answer_text(*newer);
+    const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(answered - sent);
+    std::printf("%s: the newer open answered %lld ms after it was sent\n", c.name, static_cast<long long>(latency.count()));
+    EXPECT_LT(latency, std::chrono::seconds(3));
+    ::unlink(large.c_str());
+  }
 }
 
 // A read that fails inside a stream fails that job with the reason, and the next job runs.
