@@ -158,7 +158,7 @@ bool DocumentFile::unchanged() const {
   return ::fstat(fd_, &now) == 0 && static_cast<uint64_t>(now.st_size) == length_ && modified_ns(now) == modified_ns_;
 }
 
-pdfium::FPDF_FILEACCESS* DocumentFile::padded_access() {
+pdfium::FPDF_FILEACCESS* DocumentFile::start_padded_reads() {
   padding_ = 1;
   padded_access_ = access_;
   padded_access_.m_FileLen = static_cast<unsigned long>(length_ + padding_);
@@ -244,15 +244,16 @@ LoadedDocument load_document(DocumentFile& file, const char* password, LoadKind 
   loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(file.avail(), file.access()));
   if (!loaded.avail) return loaded;
   // Through this interface the engine parses a linearized file from its first page's
-  // cross-reference alone, finds later pages only through the main one, and never repairs
-  // that: a damaged main cross-reference loses every page but the first. Told another length,
-  // it parses the file as its plain load does, repair included, for every page.
+  // cross-reference section and finds later pages through the main one, which it takes as it is
+  // when it is there: a damaged main section loses every page but the first (LoadKind tells when
+  // it rebuilds). Told another length, it parses the file as its plain load does, repair
+  // included, for every page.
   if (engine_call<&pdfium::Api::FPDFAvail_IsLinearized>(loaded.avail.get()) == pdfium::PDF_LINEARIZED) {
     if (kind == LoadKind::Plain) {
-      loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(file.avail(), file.padded_access()));
+      loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(file.avail(), file.start_padded_reads()));
       if (!loaded.avail) return loaded;
     } else {
-      loaded.linearized = true;
+      loaded.linearized_load = true;
     }
   } else if (kind == LoadKind::Linearized) {
     return loaded;  // the engine no longer takes the file as linearized
@@ -312,7 +313,7 @@ OpenDocument::OpenDocument(std::unique_ptr<DocumentFile> file, LoadedDocument lo
 }
 
 PageHandle OpenDocument::load_page(int index) const {
-  if (loaded_.linearized) {
+  if (loaded_.linearized_load) {
     // Its answer does not matter: every range is there unless the work was stopped or an
     // object refused, which the gate's verdict tells.
     pdfium::FX_DOWNLOADHINTS hints{1, [](pdfium::FX_DOWNLOADHINTS*, size_t, size_t) {}};
@@ -324,7 +325,7 @@ PageHandle OpenDocument::load_page(int index) const {
 }
 
 bool OpenDocument::load_linearized(const char* password) {
-  if (loaded_.linearized || !file_->linearized()) return false;
+  if (loaded_.linearized_load || !file_->padded_reads()) return false;
   const bool whole_file_granted = file_->gate().whole_file_granted();
   LoadedDocument linearized = load_document(*file_, password, LoadKind::Linearized);
   if (!linearized.document || !load_usable(file_->gate().verdict())) {
@@ -376,7 +377,7 @@ std::optional<ReadFailure> OpenDocument::reload() {
   }
   ReadGate& gate = file_->gate();
   const bool whole_file_granted = gate.whole_file_granted();
-  LoadedDocument fresh = load_document(*file_, "", loaded_.linearized ? LoadKind::Linearized : LoadKind::Plain);
+  LoadedDocument fresh = load_document(*file_, "", loaded_.linearized_load ? LoadKind::Linearized : LoadKind::Plain);
   if (!load_usable(gate.verdict())) {
     // What went wrong went wrong in the fresh load, which goes: the document in place is as
     // it was (stale or not), and the next piece of work must not count the fresh load's
@@ -410,52 +411,71 @@ void OpenDocument::start_form() {
   form_ = std::move(form);
 }
 
-OpenOutcome open_document(const std::string& path, const std::optional<std::string>& password,
-                          const std::optional<std::string>& prepared_password, SupersedingJobProbe probe) {
+namespace {
+
+// The descriptor of a checked file, with what the open takes from it.
+struct CheckedFile {
+  int fd = -1;
+  uint64_t length = 0;
+  int64_t modified_ns = 0;
+};
+
+// Opens `path` for the engine, or says why it cannot be.
+std::variant<CheckedFile, OpenRefused> open_checked_file(const std::string& path) {
   const std::variant<std::string, int> canonical = canonical_path(path);
   if (const int* error = std::get_if<int>(&canonical)) return OpenRefused{unresolved_text(*error)};
-  const std::string* resolved = &std::get<std::string>(canonical);
+  const std::string& resolved = std::get<std::string>(canonical);
 
   struct stat checked {};
-  if (::stat(resolved->c_str(), &checked) != 0) return OpenRefused{MSG_FILE_INFO};
+  if (::stat(resolved.c_str(), &checked) != 0) return OpenRefused{MSG_FILE_INFO};
   if (!usable_file(checked)) return OpenRefused{MSG_NOT_REGULAR_FILE};
-  if (!has_pdf_extension(*resolved)) return OpenRefused{MSG_PDF_ONLY};
+  if (!has_pdf_extension(resolved)) return OpenRefused{MSG_PDF_ONLY};
 
   // Non-blocking so that a name swapped for a FIFO since the check cannot hang the worker;
   // the descriptor itself is checked again below.
-  const int fd = ::open(resolved->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return OpenRefused{std::string(MSG_CANNOT_OPEN) + io_error_text(errno)};
-  auto file_guard = [fd] { ::close(fd); };
-
+  const auto refuse = [fd](OpenRefused refused) {
+    ::close(fd);
+    return refused;
+  };
   struct stat opened {};
-  if (::fstat(fd, &opened) != 0) {
-    const int error = errno;
-    file_guard();
-    return OpenRefused{std::string(MSG_CANNOT_OPEN) + io_error_text(error)};
-  }
-  if (!usable_file(opened)) {
-    file_guard();
-    return OpenRefused{MSG_NOT_REGULAR_FILE};
-  }
-  if (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino) {
-    file_guard();
-    return OpenRefused{MSG_FILE_NOT_FOUND};
-  }
+  if (::fstat(fd, &opened) != 0) return refuse({std::string(MSG_CANNOT_OPEN) + io_error_text(errno)});
+  if (!usable_file(opened)) return refuse({MSG_NOT_REGULAR_FILE});
+  if (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino) return refuse({MSG_FILE_NOT_FOUND});
   const uint64_t length = static_cast<uint64_t>(opened.st_size);
   // Such a file cannot be described to the engine everywhere (its record's length is an
   // unsigned long, 32 bits on Windows), and the repair pass over a large hole reads for many
   // minutes: refused before the engine reads anything.
-  if (length >= FILE_LENGTH_LIMIT) {
-    file_guard();
-    return OpenRefused{std::string(MSG_CANNOT_OPEN) + MSG_FILE_TOO_LARGE};
-  }
-  // The engine takes a NUL-terminated password; one holding a NUL cannot be the right one.
-  if (password && password->find('\0') != std::string::npos) {
-    file_guard();
-    return OpenNeedsPassword{};
-  }
+  if (length >= FILE_LENGTH_LIMIT) return refuse({std::string(MSG_CANNOT_OPEN) + MSG_FILE_TOO_LARGE});
+  return CheckedFile{fd, length, modified_ns(opened)};
+}
 
-  auto file = std::make_unique<DocumentFile>(fd, length, modified_ns(opened), std::move(probe));
+// The answer of an open that took the engine's linearized load where the plain load gave no
+// first page: `open` holds the linearized load (null when that gave no document). A stopped load
+// is answered as such; one that read all it asked for but gives no first page leaves the plain
+// load's answer.
+OpenOutcome linearized_load_answer(std::unique_ptr<OpenDocument> open, std::string_view path, const ReadGate& gate,
+                                   OpenOutcome plain_answer) {
+  if (auto stopped = unread_file(gate)) return std::move(*stopped);
+  if (!open) return plain_answer;
+  std::variant<FirstPage, OpenRefused> first = read_first_page(*open, gate);
+  if (auto* page = std::get_if<FirstPage>(&first)) return open_succeeded(std::move(open), path, *page);
+  if (!load_usable(gate.verdict())) return std::move(std::get<OpenRefused>(first));
+  return plain_answer;
+}
+
+}  // namespace
+
+OpenOutcome open_document(const std::string& path, const std::optional<std::string>& password,
+                          const std::optional<std::string>& prepared_password, SupersedingJobProbe probe) {
+  std::variant<CheckedFile, OpenRefused> checked = open_checked_file(path);
+  if (auto* refused = std::get_if<OpenRefused>(&checked)) return std::move(*refused);
+  const CheckedFile& opened = std::get<CheckedFile>(checked);
+  auto file = std::make_unique<DocumentFile>(opened.fd, opened.length, opened.modified_ns, std::move(probe));
+  // The engine takes a NUL-terminated password; one holding a NUL cannot be the right one.
+  if (password && password->find('\0') != std::string::npos) return OpenNeedsPassword{};
+
   const ReadGate& gate = file->gate();
   const char* used_password = password ? password->c_str() : "";
   LoadedDocument loaded = load_document(*file, used_password);
@@ -474,35 +494,23 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
     OpenOutcome refused = load_refusal(gate, error);
     // A linearized file that the plain load cannot give at all, for a reason other than its
     // password: the engine's linearized load may, first page and all.
-    if (!file->linearized() || error == pdfium::FPDF_ERR_PASSWORD || error == pdfium::FPDF_ERR_SECURITY) return refused;
-    // A stopped load is answered as such, whichever of the two it was.
+    if (!file->padded_reads() || error == pdfium::FPDF_ERR_PASSWORD || error == pdfium::FPDF_ERR_SECURITY) return refused;
     LoadedDocument linearized = load_document(*file, used_password, LoadKind::Linearized);
-    if (auto stopped = unread_file(gate)) return std::move(*stopped);
-    if (!linearized.document) return refused;
-    auto open = std::make_unique<OpenDocument>(std::move(file), std::move(linearized), reloadable);
-    std::variant<FirstPage, OpenRefused> first = read_first_page(*open, gate);
-    if (auto* page = std::get_if<FirstPage>(&first)) return open_succeeded(std::move(open), path, *page);
-    if (!load_usable(gate.verdict())) return std::move(std::get<OpenRefused>(first));
-    return refused;
+    std::unique_ptr<OpenDocument> open;
+    if (linearized.document) open = std::make_unique<OpenDocument>(std::move(file), std::move(linearized), reloadable);
+    return linearized_load_answer(std::move(open), path, gate, std::move(refused));
   }
 
   auto open = std::make_unique<OpenDocument>(std::move(file), std::move(loaded), reloadable);
   std::variant<FirstPage, OpenRefused> first = read_first_page(*open, gate);
+  if (auto* page = std::get_if<FirstPage>(&first)) return open_succeeded(std::move(open), path, *page);
+  if (!load_usable(gate.verdict())) return std::move(std::get<OpenRefused>(first));
   // The plain load of a linearized file may not find the first page through a damaged entry of
   // the first page's own cross-reference section, where the linearized load finds it; every
   // later page the linearized load finds through the main section.
-  if (std::holds_alternative<OpenRefused>(first) && load_usable(gate.verdict())) {
-    std::optional<std::variant<FirstPage, OpenRefused>> again;
-    if (open->load_linearized(used_password)) again = read_first_page(*open, gate);
-    // A stopped load is answered as such; any other failure leaves the plain load's answer.
-    if (auto stopped = unread_file(gate)) {
-      first = std::move(*stopped);
-    } else if (again && std::holds_alternative<FirstPage>(*again)) {
-      first = std::move(*again);
-    }
-  }
-  if (auto* refused = std::get_if<OpenRefused>(&first)) return std::move(*refused);
-  return open_succeeded(std::move(open), path, std::get<FirstPage>(first));
+  OpenOutcome plain_answer = std::move(std::get<OpenRefused>(first));
+  if (!open->load_linearized(used_password)) return linearized_load_answer(nullptr, path, gate, std::move(plain_answer));
+  return linearized_load_answer(std::move(open), path, gate, std::move(plain_answer));
 }
 
 }  // namespace pagix::pdf

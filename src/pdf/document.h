@@ -50,13 +50,13 @@ class DocumentFile {
 
   // The record that tells the engine the file's true length.
   pdfium::FPDF_FILEACCESS* access() { return &access_; }
-  // The record that tells the engine the file is one byte longer, a line end, so that it does
-  // not take the file as linearized (it does only when the linearization dictionary's length
-  // equals the length it is told). From its first use on, reads may reach that byte.
-  pdfium::FPDF_FILEACCESS* padded_access();
+  // Hands out the record that tells the engine the file is one byte longer, a line end, so that
+  // it does not take the file as linearized (it does only when the linearization dictionary's
+  // length equals the length it is told). From then on, reads may reach that byte.
+  pdfium::FPDF_FILEACCESS* start_padded_reads();
   pdfium::FX_FILEAVAIL* avail() { return &avail_.record; }
-  // The engine took the file as linearized (the padded record is in use).
-  bool linearized() const { return padding_ > 0; }
+  // The engine took the file as linearized, so its plain load reads it padded.
+  bool padded_reads() const { return padding_ > 0; }
   // The file still has the length and modification time it had when it was opened.
   bool unchanged() const;
   // What the engine may read, watched per piece of work.
@@ -88,9 +88,9 @@ class DocumentFile {
 struct LoadedDocument {
   AvailHandle avail;  // released after the document
   DocumentHandle document;
-  // The engine's linearized load: it finds a page past the first only once the availability
-  // record has checked that page.
-  bool linearized = false;
+  // This is the engine's linearized load: it finds a page past the first only once the
+  // availability record has checked that page.
+  bool linearized_load = false;
 
   LoadedDocument() = default;
   LoadedDocument(LoadedDocument&&) noexcept = default;
@@ -99,14 +99,18 @@ struct LoadedDocument {
     document.reset();
     avail = std::move(other.avail);
     document = std::move(other.document);
-    linearized = other.linearized;
+    linearized_load = other.linearized_load;
     return *this;
   }
 };
 
 // The engine's two ways to load a file: the plain load (of a linearized file too, described one
 // byte longer), which repairs what it cannot parse, and the linearized load, which finds the
-// first page through the first page's own cross-reference section and never repairs.
+// first page through the first page's own cross-reference section and later pages through the
+// main one. The linearized load rebuilds the cross-reference from a scan of the file when the
+// first page's section does not load, its /Size disagrees or the catalog is missing, and when
+// the first page's trailer leads to no main section (after asking for the whole file); a main
+// section that is there but damaged it takes as it is.
 enum class LoadKind { Plain, Linearized };
 
 // What one piece of work read leaves a load usable: all of it, or all but an object refused
