@@ -22,6 +22,7 @@ namespace {
 inline constexpr const char* MSG_NO_DOCUMENT = "열린 PDF 문서가 없습니다.";
 inline constexpr const char* MSG_PAGE_SIZES_COUNT = "페이지 크기는 한 번에 1~4장까지 요청할 수 있습니다.";
 inline constexpr const char* MSG_PAGE_SIZES_RANGE = "페이지 번호가 문서 범위를 벗어났습니다.";
+inline constexpr const char* MSG_PAGE_SIZE_FAILED = "페이지 크기를 읽을 수 없습니다: ";
 
 bool positive_finite(float value) { return std::isfinite(value) && value > 0.0f; }
 
@@ -91,7 +92,7 @@ class EngineJobHandlers final : public JobHandlers {
     std::optional<JobFailure> failure = ready_document(prefix);
     if (!failure) {
       result = search_page(*document_, page, search.query, budget);
-      failure = work_failure(prefix);
+      failure = reading_failure(prefix);
       if (failure && failure->cause == FailureCause::ObjectTooLarge) {
         // The page's text was read without the refused object; later pages may hold hits.
         failure.reset();
@@ -166,17 +167,13 @@ class EngineJobHandlers final : public JobHandlers {
     // A size the engine gave is a size: an object refused for its size fails only the render
     // of its page. Any other reading that went wrong, or a changed file, is told in place of
     // what the engine answered.
-    const auto reading_failure = [&](std::string_view prefix) {
-      std::optional<JobFailure> failure = work_failure(prefix);
-      if (failure && failure->cause == FailureCause::ObjectTooLarge) failure.reset();
-      return failure;
-    };
     const auto engine_fail = [&](std::string message) {
-      return fail(reading_failure("페이지 크기를 읽을 수 없습니다: ").value_or(JobFailure{FailureCause::Engine, std::move(message)}));
+      return fail(reading_failure(MSG_PAGE_SIZE_FAILED, ObjectTooLarge::Stands)
+                      .value_or(JobFailure{FailureCause::Engine, std::move(message)}));
     };
     if (!document_) return fail({FailureCause::Engine, MSG_NO_DOCUMENT});
     if (job.pages.empty() || job.pages.size() > 4) return fail({FailureCause::Engine, MSG_PAGE_SIZES_COUNT});
-    if (auto failure = ready_document("페이지 크기를 읽을 수 없습니다: ")) return fail(std::move(*failure));
+    if (auto failure = ready_document(MSG_PAGE_SIZE_FAILED)) return fail(std::move(*failure));
     int count = engine_call<&pdfium::Api::FPDF_GetPageCount>(document_->document());
     if (count < 0) count = 0;
     for (uint32_t page : job.pages) {
@@ -186,6 +183,7 @@ class EngineJobHandlers final : public JobHandlers {
     sizes.reserve(4);
     for (uint32_t index : job.pages) {
       const std::string number = std::to_string(static_cast<uint64_t>(index) + 1);
+      const std::string prefix = number + MSG_PAGE_SIZE_FAILED;
       float width = 0;
       float height = 0;
       bool loaded = false;
@@ -196,14 +194,15 @@ class EngineJobHandlers final : public JobHandlers {
           height = engine_call<&pdfium::Api::FPDF_GetPageHeightF>(page.get());
         }
       }
-      if (auto failure = reading_failure(number + "페이지 크기를 읽을 수 없습니다: ")) return fail(std::move(*failure));
+      if (auto failure = reading_failure(prefix, ObjectTooLarge::Stands)) return fail(std::move(*failure));
       if (!loaded) {
         // A page the engine could not load for want of an object refused for its size says so.
-        return fail(work_failure(number + "페이지 크기를 읽을 수 없습니다: ")
-                        .value_or(JobFailure{FailureCause::Engine,
-                                             number + "페이지 크기를 읽을 수 없습니다: PDFium이 페이지를 불러오지 못했습니다"}));
+        return fail(reading_failure(prefix).value_or(
+            JobFailure{FailureCause::Engine, prefix + "PDFium이 페이지를 불러오지 못했습니다"}));
       }
-      if (!positive_finite(width) || !positive_finite(height)) return engine_fail(number + "페이지 크기가 올바르지 않습니다.");
+      if (!positive_finite(width) || !positive_finite(height)) {
+        return engine_fail(number + "페이지 크기가 올바르지 않습니다.");
+      }
       sizes.push_back(PageSize{index, width, height});
     }
     return events.send(event::PageSizes{std::move(sizes), generation_, job.request_id});
@@ -219,7 +218,7 @@ class EngineJobHandlers final : public JobHandlers {
     timeline::mark("render start");
     auto result = render_page(*document_, job.page, job.width, job.rotation, true);
     timeline::mark("render done");
-    if (auto failure = work_failure(MSG_RENDER_FAILED)) return fail(std::move(*failure));
+    if (auto failure = reading_failure(MSG_RENDER_FAILED)) return fail(std::move(*failure));
     if (auto* message = std::get_if<std::string>(&result)) return fail({FailureCause::Engine, std::move(*message)});
     auto& image = std::get<RenderedPage>(result);
     return events.send(event::PageImage{generation_, job.layout_serial, job.page, image.width, image.height,
@@ -234,7 +233,7 @@ class EngineJobHandlers final : public JobHandlers {
     };
     if (auto failure = ready_document(MSG_RENDER_FAILED)) return fail(std::move(*failure));
     auto result = render_page(*document_, job.page, thumbnail_width(job.size), 0, false);
-    if (auto failure = work_failure(MSG_RENDER_FAILED)) return fail(std::move(*failure));
+    if (auto failure = reading_failure(MSG_RENDER_FAILED)) return fail(std::move(*failure));
     if (auto* message = std::get_if<std::string>(&result)) return fail({FailureCause::Engine, std::move(*message)});
     auto& image = std::get<RenderedPage>(result);
     return events.send(event::Thumbnail{generation_, job.page, image.width, image.height, std::move(image.pixels)});
@@ -259,12 +258,18 @@ class EngineJobHandlers final : public JobHandlers {
 
   bool handle(job::Shutdown&, EventSink&) { return true; }
 
+  // Whether an object refused for its size keeps the job's answer from standing.
+  enum class ObjectTooLarge { Fails, Stands };
+
   // Every job on the open document ends here, whether the engine failed or not: one look at the
   // file first, since an engine reading a different file at the old offsets can even "succeed"
   // with a blank page; then what the job's reading left to tell.
-  std::optional<JobFailure> work_failure(std::string_view prefix) const {
-    if (auto failure = document_->reading_failure()) return job_failure(std::move(*failure), prefix);
-    return std::nullopt;
+  std::optional<JobFailure> reading_failure(std::string_view prefix, ObjectTooLarge too_large = ObjectTooLarge::Fails) const {
+    std::optional<ReadFailure> failure = document_->reading_failure();
+    if (!failure || (too_large == ObjectTooLarge::Stands && failure->cause == FailureCause::ObjectTooLarge)) {
+      return std::nullopt;
+    }
+    return job_failure(std::move(*failure), prefix);
   }
 
   // A stale document is loaded afresh before its next job; when that cannot be done, the job

@@ -952,8 +952,9 @@ TEST_F(ReadGateEngine, APageDrawsAgainAfterAReadFailedInItsStream) {
 // memory's sake runs before the next job but does not complete: a job arrives meanwhile and stops
 // it, or its own reads fail. The mark that the document is stale outlives it: the next render
 // loads the document afresh and draws the page as a fresh open does, not from the zeros that
-// stood in. A protected document cannot be loaded afresh (no password is kept): its next render
-// says so and draws nothing from those zeros either.
+// stood in. A protected document cannot be loaded afresh (no password is kept), so no fresh load
+// runs for it at all: its row guards the other half, that a stale document which cannot be loaded
+// afresh fails its next render with the reason and draws nothing from those zeros.
 TEST_F(ReadGateEngine, TheStaleMarkOutlivesAFreshLoadThatDoesNotComplete) {
   const std::string text = "BT /F1 24 Tf 72 700 Td (Second page) Tj ET";
   const std::string protected_copy = in_dir("long-space-protected.pdf");
@@ -982,7 +983,7 @@ TEST_F(ReadGateEngine, TheStaleMarkOutlivesAFreshLoadThatDoesNotComplete) {
   const Case cases[] = {
       {"a job arrives during the fresh load", false, Meanwhile::JobArrives, reference},
       {"the fresh load's reads fail", false, Meanwhile::ReadsFail, reference},
-      {"a protected document", true, Meanwhile::JobArrives,
+      {"a protected document: no fresh load, the next render fails", true, Meanwhile::JobArrives,
        failed + "암호로 보호된 문서는 다시 불러올 수 없습니다. 파일을 다시 여세요"},
   };
   for (const Case& c : cases) {
@@ -1075,7 +1076,7 @@ TEST_F(ReadGateEngine, EveryJobOnAFileChangedInPlaceAnswersTheChange) {
     expect_change();
     // The jobs after it (the user paging back) still tell the change, not some other refusal of
     // a fresh load: the first of them finds the file changed, the next ones no longer try.
-    for (int32_t width : {250, 300}) {
+    for (uint32_t width : {250u, 300u}) {
       SCOPED_TRACE(width);
       handlers->run_job(job::RenderPage{1, 3, 0, width, 0}, sink);
       expect_change();
