@@ -15,18 +15,29 @@
 // 3. Pads a copy of FILE with a sparse hole to PADDED_MB and, through the real worker thread,
 //    sends a newer open and then a close while the engine repairs it: prints how long each took
 //    to be answered, beside the time the repair takes when nothing stops it.
-// 4. Inserts a sparse hole of HOLE_MB 200 bytes into FILE's first stream, times the open when
-//    nothing stops it, and how soon a newer open is answered when it is sent at a quarter, a half
-//    and three quarters of that time (the engine searches through the hole more than once).
+// 4. Inserts a sparse hole of HOLE_MB MiB into FILE's first stream, 200 bytes past where its data
+//    begins, times the open of that freshly written copy when nothing stops it, and how soon a
+//    newer open is answered when it is sent at a quarter, a half and three quarters of that time
+//    (the engine searches through the hole more than once).
 // 5. Writes a valid 2-page file whose first page holds a 2.19 GB image in a sparse hole (a length
-//    the engine reads as negative) and times the open, the page sizes of the spread and each
-//    page's render.
+//    the engine reads as negative) and times the first open of that freshly written copy, the
+//    page sizes of the spread, each page's render, and a second open.
+// 6. The same file with the image's first 16 MiB written out, where the gate looks ahead: times
+//    the open when the look ahead's first read of the file fails once (the block reader's read is
+//    made to fail here), then a second open, two renders of that page and the page sizes.
+// 7. Writes a linearized 4-page copy whose first page's trailer leads to no main section, with a
+//    sparse hole of HOLE_MB MiB: the engine finds a later page only after asking for the whole
+//    file and scanning it. Times that page's render when nothing stops it, and how soon a newer
+//    open is answered when it is sent at a quarter, a half and three quarters of that time.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -326,7 +337,7 @@ void time_hole_in_stream(const std::string& file, uint64_t hole_mb, const std::s
   OpenOutcome outcome = open_document(holed, std::nullopt);
   const double alone = ms_since(start);
   const auto* refused = std::get_if<OpenRefused>(&outcome);
-  std::printf("\n%llu MB hole in the first stream: the open alone takes %.0f ms (%s)\n",
+  std::printf("\n%llu MB hole in the first stream: the first open of the copy just written takes %.0f ms (%s)\n",
               static_cast<unsigned long long>(hole_mb), alone,
               refused != nullptr ? refused->message.c_str() : "opened");
   for (double share : {0.25, 0.5, 0.75}) {
@@ -335,31 +346,112 @@ void time_hole_in_stream(const std::string& file, uint64_t hole_mb, const std::s
   }
 }
 
+struct LastEvent final : EventSink {
+  bool send(WorkerEvent event) override {
+    last = describe_event(event);
+    return true;
+  }
+  std::string last;
+};
+
+struct NamedJob {
+  const char* name;
+  PdfJob job;
+};
+
+// Runs each job on one set of handlers and prints how long it took and what it answered.
+void time_jobs(const std::vector<NamedJob>& jobs) {
+  LastEvent sink;
+  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+  for (const NamedJob& j : jobs) {
+    const auto start = Clock::now();
+    handlers->run_job(PdfJob(j.job), sink);
+    std::printf("  %-34s %8.1f ms  %s\n", j.name, ms_since(start), sink.last.c_str());
+  }
+}
+
 void time_object_too_large(const std::string& dir) {
   const std::string path = dir + "/huge-image.pdf";
   if (!pagix::testdocs::write_pdf_with_hole_image(path, 2'138'672)) return;
-  struct Sink final : EventSink {
-    bool send(WorkerEvent event) override {
-      last = describe_event(event);
-      return true;
-    }
-    std::string last;
-  } sink;
-  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
-  std::printf("\nA page holding a 2.19 GB image:\n");
-  const struct {
-    const char* name;
-    PdfJob job;
-  } jobs[] = {
-      {"open", job::Open{path, std::nullopt, 1}},
+  std::printf("\nA page holding a 2.19 GB image, in a file just written:\n");
+  time_jobs({
+      {"first open", job::Open{path, std::nullopt, 1}},
       {"page sizes of the spread", job::PageSizes{{0, 1}, 1, 1}},
       {"render of that page", job::RenderPage{1, 1, 0, 600, 0}},
       {"render of the other page", job::RenderPage{1, 2, 1, 600, 0}},
-  };
-  for (const auto& j : jobs) {
-    const auto start = Clock::now();
-    handlers->run_job(PdfJob(j.job), sink);
-    std::printf("  %-26s %8.1f ms  %s\n", j.name, ms_since(start), sink.last.c_str());
+      {"second open", job::Open{path, std::nullopt, 2}},
+  });
+  ::unlink(path.c_str());
+}
+
+}  // namespace
+
+// The block reader's reads of 1 MiB (the look ahead's blocks; the engine asks for none such in
+// these files) are counted, and the one numbered g_fail_block fails once with EIO. This
+// definition stands in for the C library's in this program only.
+static std::atomic<long> g_blocks{0};
+static std::atomic<long> g_fail_block{0};
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (count == (size_t{1} << 20)) {
+    long block = ++g_blocks;
+    if (g_fail_block.compare_exchange_strong(block, 0)) {
+      errno = EIO;
+      return -1;
+    }
+  }
+  return ::syscall(SYS_pread64, fd, buffer, count, offset);
+}
+
+namespace {
+
+void time_failed_look_ahead(const std::string& dir) {
+  const std::string path = dir + "/huge-written.pdf";
+  if (!pagix::testdocs::write_pdf_with_hole_image(path, 2'138'672, 16 * 1024)) return;
+  std::printf("\nThe same with its first 16 MiB written, the look ahead's first read failing once:\n");
+  g_blocks = 0;
+  g_fail_block = 1;
+  time_jobs({
+      {"open", job::Open{path, std::nullopt, 1}},
+      {"second open", job::Open{path, std::nullopt, 2}},
+      {"render of that page", job::RenderPage{2, 1, 0, 600, 0}},
+      {"render of that page again", job::RenderPage{2, 2, 0, 600, 0}},
+      {"page sizes of the spread", job::PageSizes{{0, 1}, 2, 1}},
+  });
+  g_fail_block = 0;
+  ::unlink(path.c_str());
+}
+
+// The answer to a render of `page` sent after the open of `path`, then `job` sent `delay_ms` into
+// that render; how long that answer took after it was sent.
+double answered_during_render(const std::string& path, int32_t page, double delay_ms, std::optional<PdfJob> job) {
+  EventChannel channel = make_event_channel();
+  PdfClient client = start_pdf_worker(std::move(channel.sender));
+  client.try_send(job::Open{path, std::nullopt, 1});
+  channel.receiver.receive();
+  const auto start = Clock::now();
+  client.try_send(job::RenderPage{1, 1, page, 600, 0});
+  if (!job) {
+    channel.receiver.receive();
+    return ms_since(start);
+  }
+  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delay_ms));
+  const auto sent = Clock::now();
+  client.try_send(std::move(*job));
+  channel.receiver.receive();  // the render's answer, stopped or not
+  channel.receiver.receive();  // the answer to what was sent
+  return ms_since(sent);
+}
+
+void time_whole_file_question(const std::string& file, uint64_t hole_mb, const std::string& dir) {
+  const std::string path = pagix::testdocs::write_linearized_fallback_copy(
+      dir, "rebuilt", false, {.first_kid = true, .no_prev = true, .hole = hole_mb << 20});
+  if (path.empty()) return;
+  const double alone = answered_during_render(path, 2, 0, std::nullopt);
+  std::printf("\nA linearized copy with no main section and a %llu MB hole: a later page's render alone takes %.0f ms\n",
+              static_cast<unsigned long long>(hole_mb), alone);
+  for (double share : {0.25, 0.5, 0.75}) {
+    std::printf("  a newer open sent %6.0f ms into it: answered after %6.1f ms\n", alone * share,
+                answered_during_render(path, 2, alone * share, job::Open{file, std::nullopt, 2}));
   }
   ::unlink(path.c_str());
 }
@@ -397,6 +489,8 @@ int main(int argc, char** argv) {
   if (padded_mb > 0) time_stopped_repair(file, padded_mb, dir);
   if (hole_mb > 0) time_hole_in_stream(file, hole_mb, dir);
   time_object_too_large(dir);
+  time_failed_look_ahead(dir);
+  if (hole_mb > 0) time_whole_file_question(file, hole_mb, dir);
   fs::remove_all(dir);
   std::fflush(stdout);
   ::_exit(0);  // the worker threads are detached

@@ -383,91 +383,11 @@ std::vector<long> every(long first, long last, long stride) {
   return ks;
 }
 
-// Four pages of text, each with a long content stream (the engine's scan of a damaged file then
-// reads many blocks and copies streams between them), linearized by qpdf, with no password or
-// encrypted with an empty one; then damaged where the engine's two loads differ, every byte count
-// kept so that the engine still takes the copy as linearized:
-// - `first_kid`: the page tree's first entry names an object that does not exist; the plain load
-//   finds no first page, the linearized load finds it through the linearization dictionary;
-// - `root`: the main trailer names a catalog that does not exist and the file's last startxref
-//   points at the main section; the plain load gives no document, the linearized load (from the
-//   first page's trailer) gives it;
-// - `no_prev`: the first page's trailer no longer leads to the main section, so the linearized load
-//   finds pages past the first only by asking for the whole file and rebuilding the section;
-// - `hole`: a sparse hole of that many bytes before the last startxref, the length in the
-//   linearization dictionary made to match; the rebuild then scans it.
-struct FallbackDamage {
-  bool first_kid = false;
-  bool root = false;
-  bool no_prev = false;
-  uint64_t hole = 0;
-};
+using docs::FallbackDamage;
+// A damaged linearized copy of four pages of text, in the test's folder.
 std::string linearized_copy(const std::string& name, bool encrypted, FallbackDamage damage) {
-  const std::string base = in_dir("text-pages.pdf");
-  if (!fs::exists(base)) {
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
-                                        "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R] /Count 4 >>",
-                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-    for (int page = 0; page < docs::SAMPLE_PAGE_COUNT; ++page) {
-      std::string text = "BT /F1 18 Tf 72 720 Td (Page " + std::to_string(page + 1) + ") Tj ET\n";
-      for (int line = 0; line < 400; ++line) text += "BT /F1 6 Tf 20 " + std::to_string(700 - line) + " Td (.) Tj ET\n";
-      const QSizeF size = docs::SAMPLE_PAGE_SIZES[page];
-      objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(int(size.width())) + " " +
-                        std::to_string(int(size.height())) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
-                        std::to_string(objects.size() + 2) + " 0 R >>");
-      objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
-    }
-    EXPECT_TRUE(docs::write_file(base, docs::build_pdf(objects)));
-  }
-  const std::string linearized = in_dir(name + ".source.pdf");
-  const std::string command = "qpdf --linearize --stream-data=uncompress " + std::string(encrypted ? "--encrypt '' owner-secret 256 -- " : "") +
-                              "'" + base + "' '" + linearized + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  std::string bytes = docs::read_file(linearized);
-  const size_t first_trailer = bytes.find("trailer");
-  const size_t prev = bytes.find("/Prev ", first_trailer);
-  EXPECT_NE(prev, std::string::npos);
-  const std::string main_xref = bytes.substr(prev + 6, bytes.find_first_not_of("0123456789", prev + 6) - prev - 6);
-  if (damage.first_kid) {
-    const size_t kid = bytes.find("/Kids [ ") + 8;
-    const size_t width = bytes.find(' ', kid) - kid;
-    EXPECT_GE(width, 2u);
-    bytes.replace(kid, width, std::string(width, '9'));
-  }
-  if (damage.root) {
-    const size_t id = bytes.find("/ID", bytes.rfind("trailer"));
-    const size_t end = bytes.find(">>", id);
-    std::string root = "/Root 999 0 R";
-    root.resize(end - id, ' ');
-    bytes.replace(id, end - id, root);
-    // The last line end goes when the number needs its room.
-    const size_t startxref = bytes.rfind("startxref");
-    const std::string to_main = "startxref " + main_xref + "%%EOF";
-    EXPECT_LE(to_main.size(), bytes.size() - startxref);
-    bytes.replace(startxref, std::string::npos,
-                  "startxref" + std::string(bytes.size() - startxref - to_main.size() + 1, ' ') + main_xref + "%%EOF");
-  }
-  if (damage.no_prev) bytes.replace(prev, 5, "/Prav");
-  const std::string path = in_dir(name + ".pdf");
-  if (damage.hole == 0) {
-    EXPECT_TRUE(docs::write_file(path, bytes));
-    return path;
-  }
-  // The new length takes its extra digits from the blanks qpdf leaves after the dictionary.
-  const size_t length = bytes.find("/L ") + 3;
-  const size_t digits = bytes.find(' ', length) - length;
-  const std::string new_length = std::to_string(bytes.size() + damage.hole);
-  const size_t blanks = bytes.find("endobj", length) + 6;
-  EXPECT_EQ(bytes.compare(blanks + 1, new_length.size() - digits, std::string(new_length.size() - digits, ' ')), 0);
-  bytes.erase(blanks + 1, new_length.size() - digits);
-  bytes.replace(length, digits, new_length);
-  const size_t split = bytes.rfind("startxref");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(::pwrite(fd, bytes.data(), split, 0), static_cast<ssize_t>(split));
-  EXPECT_EQ(::pwrite(fd, bytes.data() + split, bytes.size() - split, static_cast<off_t>(split + damage.hole)),
-            static_cast<ssize_t>(bytes.size() - split));
-  ::close(fd);
+  const std::string path = docs::write_linearized_fallback_copy(g_dir.string(), name, encrypted, damage);
+  EXPECT_FALSE(path.empty()) << name;
   return path;
 }
 

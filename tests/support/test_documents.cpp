@@ -313,4 +313,74 @@ std::string supplementary_char_pdf() {
   });
 }
 
+
+std::string write_linearized_fallback_copy(const std::string& dir, const std::string& name, bool encrypted,
+                                           FallbackDamage damage) {
+  const std::string base = dir + "/text-pages.pdf";
+  if (!std::ifstream(base).good()) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R] /Count 4 >>",
+                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    for (int page = 0; page < SAMPLE_PAGE_COUNT; ++page) {
+      std::string text = "BT /F1 18 Tf 72 720 Td (Page " + std::to_string(page + 1) + ") Tj ET\n";
+      for (int line = 0; line < 400; ++line) text += "BT /F1 6 Tf 20 " + std::to_string(700 - line) + " Td (.) Tj ET\n";
+      const QSizeF size = SAMPLE_PAGE_SIZES[page];
+      objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(int(size.width())) + " " +
+                        std::to_string(int(size.height())) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                        std::to_string(objects.size() + 2) + " 0 R >>");
+      objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    }
+    if (!write_file(base, build_pdf(objects))) return {};
+  }
+  const std::string linearized = dir + "/" + name + ".source.pdf";
+  const std::string command = "qpdf --linearize --stream-data=uncompress " +
+                              std::string(encrypted ? "--encrypt '' owner-secret 256 -- " : "") + "'" + base + "' '" +
+                              linearized + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  std::string bytes = read_file(linearized);
+  ::unlink(linearized.c_str());
+  const size_t prev = bytes.find("/Prev ", bytes.find("trailer"));
+  if (prev == std::string::npos) return {};
+  const std::string main_xref = bytes.substr(prev + 6, bytes.find_first_not_of("0123456789", prev + 6) - prev - 6);
+  if (damage.first_kid) {
+    const size_t kid = bytes.find("/Kids [ ") + 8;
+    const size_t width = bytes.find(' ', kid) - kid;
+    if (width < 2) return {};  // a number of nines that may name an object
+    bytes.replace(kid, width, std::string(width, '9'));
+  }
+  if (damage.root) {
+    const size_t id = bytes.find("/ID", bytes.rfind("trailer"));
+    const size_t end = bytes.find(">>", id);
+    std::string root = "/Root 999 0 R";
+    if (id == std::string::npos || end == std::string::npos || root.size() > end - id) return {};
+    root.resize(end - id, ' ');
+    bytes.replace(id, end - id, root);
+    // The last line end goes when the number needs its room.
+    const size_t startxref = bytes.rfind("startxref");
+    const std::string to_main = "startxref " + main_xref + "%%EOF";
+    if (to_main.size() > bytes.size() - startxref) return {};
+    bytes.replace(startxref, std::string::npos,
+                  "startxref" + std::string(bytes.size() - startxref - to_main.size() + 1, ' ') + main_xref + "%%EOF");
+  }
+  if (damage.no_prev) bytes.replace(prev, 5, "/Prav");
+  const std::string path = dir + "/" + name + ".pdf";
+  if (damage.hole == 0) return write_file(path, bytes) ? path : std::string();
+  // The new length takes its extra digits from the blanks qpdf leaves after the dictionary.
+  const size_t length = bytes.find("/L ") + 3;
+  const size_t digits = bytes.find(' ', length) - length;
+  const std::string new_length = std::to_string(bytes.size() + damage.hole);
+  const size_t blanks = bytes.find("endobj", length) + 7;
+  const size_t extra = new_length.size() - digits;
+  if (bytes.compare(blanks, extra, std::string(extra, ' ')) != 0) return {};
+  bytes.erase(blanks, extra);
+  bytes.replace(length, digits, new_length);
+  const size_t split = bytes.rfind("startxref");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return {};
+  bool ok = ::pwrite(fd, bytes.data(), split, 0) == static_cast<ssize_t>(split) &&
+            ::pwrite(fd, bytes.data() + split, bytes.size() - split, static_cast<off_t>(split + damage.hole)) ==
+                static_cast<ssize_t>(bytes.size() - split);
+  return ::close(fd) == 0 && ok ? path : std::string();
+}
+
 }  // namespace pagix::testdocs

@@ -90,4 +90,29 @@ inline const char* const PAPER_RIGHT_LINES[] = {
 };
 std::string two_column_paper_pdf();
 
+// Four pages of text (the sample's page sizes), each with a long content stream (the engine's scan
+// of a damaged copy then reads many blocks and copies streams between them), linearized by qpdf
+// with its streams uncompressed, with no password or encrypted with an empty one; then damaged
+// where the engine's two loads differ, every byte count kept so that the engine still takes the
+// copy as linearized:
+// - `first_kid`: the page tree's first entry names an object that does not exist; the plain load
+//   finds no first page, the linearized load finds it through the linearization dictionary;
+// - `root`: the main trailer names a catalog that does not exist and the file's last startxref
+//   points at the main section; the plain load gives no document, the linearized load (from the
+//   first page's trailer) gives it;
+// - `no_prev`: the first page's trailer no longer leads to the main section, so the linearized load
+//   finds pages past the first only by asking for the whole file and rebuilding the section;
+// - `hole`: a sparse hole of that many bytes before the last startxref, the length in the
+//   linearization dictionary made to match; the rebuild then scans it.
+struct FallbackDamage {
+  bool first_kid = false;
+  bool root = false;
+  bool no_prev = false;
+  uint64_t hole = 0;
+};
+// Writes `dir`/`name`.pdf (and the undamaged document once, as `dir`/text-pages.pdf); returns its
+// path, or an empty string when qpdf or a write failed.
+std::string write_linearized_fallback_copy(const std::string& dir, const std::string& name, bool encrypted,
+                                           FallbackDamage damage);
+
 }  // namespace pagix::testdocs
