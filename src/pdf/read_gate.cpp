@@ -75,8 +75,7 @@ void ReadGate::restart() {
   // Given back, not only emptied: a repair's bookkeeping can be large.
   runs_ = {};
   runs_by_block_ = {};
-  reading_ = {};
-  read_before_ = {};
+  unasked_end_ = UINT64_MAX;
 }
 
 bool ReadGate::admit(uint64_t offset, uint64_t size) {
@@ -111,15 +110,8 @@ bool ReadGate::admit(uint64_t offset, uint64_t size) {
 
 bool ReadGate::read_unasked(uint64_t offset, uint64_t size) {
   if (!stopped_ && (read_ > limit_ || moot())) stop();
-  const uint64_t end = offset + size;
-  const auto within = [end](const Span& span) { return span.start < span.end && end >= span.start && end <= span.end; };
-  if (stopped_ && !within(reading_) && !within(read_before_)) return false;
-  if (reading_.start < reading_.end && offset <= reading_.end && end >= reading_.start) {
-    reading_ = {std::min(reading_.start, offset), std::max(reading_.end, end)};
-  } else {
-    read_before_ = reading_;
-    reading_ = {offset, end};
-  }
+  if (stopped_ && offset == unasked_end_) return false;
+  unasked_end_ = offset + size;
   return true;
 }
 

@@ -142,10 +142,11 @@ class ReadGate {
   bool whole_file_granted() const { return whole_file_granted_; }
   void set_whole_file_granted(bool granted) { whole_file_granted_ = granted; }
   // A read of `size` bytes at `offset` that the engine did not ask about first: whether the file
-  // may give it. Once the work is stopped, only a read that ends within what the work read just
-  // before is given: the copy of a stream whose end the engine has just found, which it must not
-  // fail (it aborts when that copy fails). Any other read fails, which ends a scan or a search at
-  // once, as the end of the file does.
+  // may give it. Once the work is stopped, a read that goes on from where the one before it ended
+  // fails: the parser reading on, a scan or a search, which then ends as at the end of the file.
+  // Any other read is given: among them the copy of a stream, which the engine must not see fail
+  // (it aborts), and which always starts before the end of the read before it (the engine has
+  // just read where the stream ends).
   bool read_unasked(uint64_t offset, uint64_t size);
 
   ReadVerdict verdict() const { return verdict_; }
@@ -187,14 +188,8 @@ class ReadGate {
   std::unordered_map<uint64_t, bool> read_on_within_bound_;
   bool whole_file_asked_ = false;
   bool whole_file_granted_ = false;
-  // What the unasked reads of this piece of work covered: the stretch that the latest reads made
-  // together (each touching the one before), and the stretch before it.
-  struct Span {
-    uint64_t start = 0;
-    uint64_t end = 0;
-  };
-  Span reading_{};
-  Span read_before_{};
+  // Where the last unasked read that was given ended.
+  uint64_t unasked_end_ = UINT64_MAX;
 };
 
 }  // namespace pagix::pdf

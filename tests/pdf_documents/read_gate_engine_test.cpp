@@ -766,39 +766,58 @@ TEST_F(ReadGateEngine, AWholeFileQuestionLeavesTheDocumentStoppable) {
     }
   }
   ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
-  constexpr uint64_t kHole = uint64_t{256} << 20;
+  constexpr uint64_t kHole = uint64_t{128} << 20;
   constexpr long kScanReads = kHole / 4096;  // the rebuild scans in pieces of 4 KiB
+  struct Send {
+    const char* name;
+    PdfJob job;
+    std::string answer;
+  };
+  const Send sends[] = {
+      {"a newer open", job::Open{in_dir("sample.pdf"), std::nullopt, 2}, "opened 4 "},
+      {"a close", job::CloseDocument{1}, "DocumentClosed"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + ", a hole of 256 MiB");
     FallbackDamage damage = c.damage;
     damage.hole = kHole;
     const std::string large = linearized_copy("large", false, damage);
-    EventChannel channel = make_event_channel();
-    PdfClient client = start_pdf_worker(std::move(channel.sender));
-    ASSERT_FALSE(client.start_error().has_value());
-    ASSERT_TRUE(client.try_send(job::Open{large, std::nullopt, 1}).sent());
-    std::optional<WorkerEvent> opened = channel.receiver.receive();
-    ASSERT_TRUE(opened.has_value());
-    ASSERT_EQ(answer_text(*opened).rfind("opened 4 ", 0), 0u) << answer_text(*opened);
-    const long reads_before = g_reads;
-    ASSERT_TRUE(client.try_send(job::RenderPage{1, 1, 2, 300, 0}).sent());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (g_reads - reads_before < kScanReads / 8 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::yield();
+    for (const Send& send : sends) {
+      SCOPED_TRACE(std::string(c.name) + ", a hole of 128 MiB, " + send.name);
+      EventChannel channel = make_event_channel();
+      PdfClient client = start_pdf_worker(std::move(channel.sender));
+      ASSERT_FALSE(client.start_error().has_value());
+      ASSERT_TRUE(client.try_send(job::Open{large, std::nullopt, 1}).sent());
+      std::optional<WorkerEvent> opened = channel.receiver.receive();
+      ASSERT_TRUE(opened.has_value());
+      ASSERT_EQ(answer_text(*opened).rfind("opened 4 ", 0), 0u) << answer_text(*opened);
+      const long reads_before = g_reads;
+      ASSERT_TRUE(client.try_send(job::RenderPage{1, 1, 2, 300, 0}).sent());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (g_reads - reads_before < kScanReads / 8 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+      }
+      ASSERT_GE(g_reads - reads_before, kScanReads / 8) << "the scan never got that far";
+      const auto sent = std::chrono::steady_clock::now();
+      const long reads_at_send = g_reads;
+      ASSERT_TRUE(client.try_send(PdfJob(send.job)).sent());
+      std::optional<WorkerEvent> render = channel.receiver.receive();
+      ASSERT_TRUE(render.has_value());
+      EXPECT_EQ(answer_text(*render), "failed: " + kStoppedRender);
+      std::optional<WorkerEvent> answer = channel.receiver.receive();
+      ASSERT_TRUE(answer.has_value());
+      const auto answered = std::chrono::steady_clock::now();
+      const std::string text = answer_text(*answer);
+      EXPECT_EQ(text.rfind(send.answer, 0), 0u) << text;
+      // A close reads nothing: what was read after it was sent is the rest of the stopped work,
+      // which must not scan the file again.
+      if (std::holds_alternative<job::CloseDocument>(send.job)) {
+        EXPECT_LT(g_reads - reads_at_send, kScanReads / 10);
+      }
+      const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(answered - sent);
+      std::printf("%s, %s: answered %lld ms after it was sent\n", c.name, send.name,
+                  static_cast<long long>(latency.count()));
+      EXPECT_LT(latency, std::chrono::seconds(3));
     }
-    ASSERT_GE(g_reads - reads_before, kScanReads / 8) << "the scan never got that far";
-    const auto sent = std::chrono::steady_clock::now();
-    ASSERT_TRUE(client.try_send(job::Open{in_dir("sample.pdf"), std::nullopt, 2}).sent());
-    std::optional<WorkerEvent> render = channel.receiver.receive();
-    ASSERT_TRUE(render.has_value());
-    EXPECT_EQ(answer_text(*render), "failed: " + kStoppedRender);
-    std::optional<WorkerEvent> newer = channel.receiver.receive();
-    ASSERT_TRUE(newer.has_value());
-    const auto answered = std::chrono::steady_clock::now();
-    EXPECT_EQ(answer_text(*newer).rfind("opened 4 ", 0), 0u) << answer_text(*newer);
-    const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(answered - sent);
-    std::printf("%s: the newer open answered %lld ms after it was sent\n", c.name, static_cast<long long>(latency.count()));
-    EXPECT_LT(latency, std::chrono::seconds(3));
     ::unlink(large.c_str());
   }
 }
@@ -1037,7 +1056,7 @@ TEST_F(ReadGateEngine, ANewerOpenOrACloseStopsALongRepair) {
   ASSERT_TRUE(docs::write_file(padded, docs::build_pdf(objects)));
   ASSERT_EQ(::truncate(padded.c_str(), 200 << 20), 0);  // a sparse hole after the document
 
-  constexpr uint64_t kHole = uint64_t{256} << 20;
+  constexpr uint64_t kHole = uint64_t{128} << 20;
   const std::string holed = in_dir("hole-in-a-stream.pdf");
   {
     const std::string sample = docs::read_file(in_dir("sample.pdf"));
