@@ -181,6 +181,14 @@ std::string run_work(const Work& work, long arrival_at, long* asked = nullptr, s
   return answer;
 }
 
+// Runs a job on a page that holds an object too large to read, within kReadsPerJob; its answer.
+std::string run_meeting_the_object(JobHandlers& handlers, VectorSink& sink, PdfJob job) {
+  const long reads_before = g_reads;
+  handlers.run_job(std::move(job), sink);
+  EXPECT_LT(g_reads - reads_before, kReadsPerJob);
+  return last_answer(sink);
+}
+
 const std::string kStopped = "페이지를 읽는 작업이 중단되었습니다";
 const std::string kStoppedRender = std::string(MSG_RENDER_FAILED) + kStopped;
 const std::string kDamaged = std::string("failed: ") + MSG_FORMAT_ERROR;
@@ -381,6 +389,54 @@ std::vector<long> every(long first, long last, long stride) {
   std::vector<long> ks;
   for (long k = first; k <= last; k += stride) ks.push_back(k);
   return ks;
+}
+
+// The jobs that make the work under way moot, and how each is answered.
+struct MootingJob {
+  const char* name;
+  PdfJob job;
+  std::string answer;  // how its answer begins
+};
+std::vector<MootingJob> mooting_jobs() {
+  return {{"a newer open", job::Open{in_dir("sample.pdf"), std::nullopt, 2}, "opened 4 "},
+          {"a close", job::CloseDocument{1}, "DocumentClosed"}};
+}
+
+// What became of a job sent while the worker's engine was busy with other work.
+struct SentDuringWork {
+  std::string stopped;        // the answer of the work it stopped
+  std::string answer;         // its own answer
+  long reads_after_send = 0;  // what the engine read from the send to the stopped work's answer
+  std::chrono::milliseconds latency{0};  // from the send to its own answer
+};
+
+// Sends `job` once the work under way has read `reads` since `reads_before` (the block reader's
+// reads are counted), then takes the two answers.
+SentDuringWork send_during_work(PdfClient& client, EventChannel& channel, long reads_before, long reads, PdfJob job) {
+  SentDuringWork out;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (g_reads - reads_before < reads && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  if (g_reads - reads_before < reads) {
+    ADD_FAILURE() << "the work never read that far";
+    return out;
+  }
+  const auto sent = std::chrono::steady_clock::now();
+  const long reads_at_send = g_reads;
+  if (!client.try_send(std::move(job)).sent()) {
+    ADD_FAILURE() << "the job was not sent";
+    return out;
+  }
+  std::optional<WorkerEvent> stopped = channel.receiver.receive();
+  out.reads_after_send = g_reads - reads_at_send;
+  std::optional<WorkerEvent> answer = channel.receiver.receive();
+  if (!stopped || !answer) {
+    ADD_FAILURE() << "no answer";
+    return out;
+  }
+  out.latency = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+  out.stopped = answer_text(*stopped);
+  out.answer = answer_text(*answer);
+  return out;
 }
 
 using docs::FallbackDamage;
@@ -768,20 +824,11 @@ TEST_F(ReadGateEngine, AWholeFileQuestionLeavesTheDocumentStoppable) {
   ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
   constexpr uint64_t kHole = uint64_t{128} << 20;
   constexpr long kScanReads = kHole / 4096;  // the rebuild scans in pieces of 4 KiB
-  struct Send {
-    const char* name;
-    PdfJob job;
-    std::string answer;
-  };
-  const Send sends[] = {
-      {"a newer open", job::Open{in_dir("sample.pdf"), std::nullopt, 2}, "opened 4 "},
-      {"a close", job::CloseDocument{1}, "DocumentClosed"},
-  };
   for (const Case& c : cases) {
     FallbackDamage damage = c.damage;
     damage.hole = kHole;
     const std::string large = linearized_copy("large", false, damage);
-    for (const Send& send : sends) {
+    for (const MootingJob& send : mooting_jobs()) {
       SCOPED_TRACE(std::string(c.name) + ", a hole of 128 MiB, " + send.name);
       EventChannel channel = make_event_channel();
       PdfClient client = start_pdf_worker(std::move(channel.sender));
@@ -792,28 +839,15 @@ TEST_F(ReadGateEngine, AWholeFileQuestionLeavesTheDocumentStoppable) {
       ASSERT_EQ(answer_text(*opened).rfind("opened 4 ", 0), 0u) << answer_text(*opened);
       const long reads_before = g_reads;
       ASSERT_TRUE(client.try_send(job::RenderPage{1, 1, 2, 300, 0}).sent());
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-      while (g_reads - reads_before < kScanReads / 8 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-      }
-      ASSERT_GE(g_reads - reads_before, kScanReads / 8) << "the scan never got that far";
-      const auto sent = std::chrono::steady_clock::now();
-      const long reads_at_send = g_reads;
-      ASSERT_TRUE(client.try_send(PdfJob(send.job)).sent());
-      std::optional<WorkerEvent> render = channel.receiver.receive();
-      ASSERT_TRUE(render.has_value());
-      EXPECT_EQ(answer_text(*render), "failed: " + kStoppedRender);
-      std::optional<WorkerEvent> answer = channel.receiver.receive();
-      ASSERT_TRUE(answer.has_value());
-      const auto answered = std::chrono::steady_clock::now();
-      const std::string text = answer_text(*answer);
-      EXPECT_EQ(text.rfind(send.answer, 0), 0u) << text;
+      const SentDuringWork result = send_during_work(client, channel, reads_before, kScanReads / 8, PdfJob(send.job));
+      EXPECT_EQ(result.stopped, "failed: " + kStoppedRender);
+      EXPECT_EQ(result.answer.rfind(send.answer, 0), 0u) << result.answer;
       // A close reads nothing: what was read after it was sent is the rest of the stopped work,
       // which must not scan the file again.
       if (std::holds_alternative<job::CloseDocument>(send.job)) {
-        EXPECT_LT(g_reads - reads_at_send, kScanReads / 10);
+        EXPECT_LT(result.reads_after_send, kScanReads / 10);
       }
-      const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(answered - sent);
+      const auto latency = result.latency;
       std::printf("%s, %s: answered %lld ms after it was sent\n", c.name, send.name,
                   static_cast<long long>(latency.count()));
       EXPECT_LT(latency, std::chrono::seconds(3));
@@ -1081,42 +1115,21 @@ TEST_F(ReadGateEngine, ANewerOpenOrACloseStopsALongRepair) {
       {"a repair scanning a padded file", padded, kScanReads, 3 * kScanReads},
       {"the second search through a stream's hole", holed, kRefills, kRefills + kRefills / 4},
   };
-  struct Case {
-    const char* name;
-    PdfJob sent;
-    std::string answer;
-  };
-  const Case cases[] = {
-      {"a newer open", job::Open{in_dir("sample.pdf"), std::nullopt, 2}, "Opened"},
-      {"a close", job::CloseDocument{1}, "DocumentClosed"},
-  };
   for (const File& f : files) {
-    for (const Case& c : cases) {
+    for (const MootingJob& c : mooting_jobs()) {
       SCOPED_TRACE(std::string(f.name) + ", " + c.name);
       EventChannel channel = make_event_channel();
       PdfClient client = start_pdf_worker(std::move(channel.sender));
       ASSERT_FALSE(client.start_error().has_value());
       const long reads_before = g_reads;
       ASSERT_TRUE(client.try_send(job::Open{f.path, std::nullopt, 1}).sent());
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-      while (g_reads - reads_before < f.reads_before_job && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-      }
-      ASSERT_GE(g_reads - reads_before, f.reads_before_job) << "the repair never got that far";
-      const auto sent = std::chrono::steady_clock::now();
-      const long reads_at_send = g_reads;
-      ASSERT_TRUE(client.try_send(PdfJob(c.sent)).sent());
-      std::optional<WorkerEvent> first = channel.receiver.receive();
-      ASSERT_TRUE(first.has_value());
-      const auto answered = std::chrono::steady_clock::now();
-      EXPECT_EQ(answer_text(*first), kDamaged);
+      const SentDuringWork result = send_during_work(client, channel, reads_before, f.reads_before_job, PdfJob(c.job));
+      EXPECT_EQ(result.stopped, kDamaged);
       // Whatever the machine's speed: the repair was stopped within a tenth of a pass of the
       // job's arrival.
-      EXPECT_LT(g_reads - reads_at_send, f.pass_reads / 10);
-      std::optional<WorkerEvent> second = channel.receiver.receive();
-      ASSERT_TRUE(second.has_value());
-      EXPECT_EQ(event_kind_name(*second), c.answer);
-      const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(answered - sent);
+      EXPECT_LT(result.reads_after_send, f.pass_reads / 10);
+      EXPECT_EQ(result.answer.rfind(c.answer, 0), 0u) << result.answer;
+      const auto latency = result.latency;
       std::printf("%s, %s: answered %lld ms after it was sent\n", f.name, c.name, static_cast<long long>(latency.count()));
       EXPECT_LT(latency, std::chrono::seconds(5));
     }
@@ -1146,12 +1159,7 @@ TEST_F(ReadGateEngine, AnObjectTooLargeForTheEngineFailsItsPageAlone) {
     ASSERT_TRUE(docs::write_pdf_with_hole_image(path, c.rows));
     std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
     VectorSink sink;
-    const auto run = [&](PdfJob job) {
-      const long reads_before = g_reads;
-      handlers->run_job(std::move(job), sink);
-      EXPECT_LT(g_reads - reads_before, kReadsPerJob);
-      return last_answer(sink);
-    };
+    const auto run = [&](PdfJob job) { return run_meeting_the_object(*handlers, sink, std::move(job)); };
     g_blocks = 0;
     ASSERT_EQ(run(job::Open{path, std::nullopt, 1}), "opened 2 612x792");
     const std::string too_large = "1 GiB가 넘는 개체가 있어 읽을 수 없습니다";
@@ -1216,15 +1224,9 @@ TEST_F(ReadGateEngine, ALookAheadThatMeetsAFailedReadOrANewerJobKeepsNoAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
-    bool job_waits = false;
-    handlers->watch_superseding_jobs([&] { return job_waits || (c.job_comes && g_blocks >= c.block); });
+    handlers->watch_superseding_jobs([&] { return c.job_comes && g_blocks >= c.block; });
     VectorSink sink;
-    const auto run = [&](PdfJob job) {
-      const long reads_before = g_reads;
-      handlers->run_job(std::move(job), sink);
-      EXPECT_LT(g_reads - reads_before, kReadsPerJob);
-      return last_answer(sink);
-    };
+    const auto run = [&](PdfJob job) { return run_meeting_the_object(*handlers, sink, std::move(job)); };
     g_blocks = 0;
     g_fail_block = c.job_comes ? 0 : c.block;
     EXPECT_EQ(run(job::Open{path, std::nullopt, 1}), c.open_answer);
