@@ -66,7 +66,7 @@ inline constexpr uint64_t READ_ON_LOOKAHEAD_AT = uint64_t{8} << 20;
 struct ReadOnEnd {
   enum Kind {
     Within,     // the words `endstream` and `endobj` both come first, or the file ends first
-    Past,       // neither comes before `to`
+    Past,       // not both come before `to`, nor the file's end
     GaveWay,    // a job came meanwhile that makes the work moot
     ReadFailed  // the file gave an error: nothing is known of where it ends
   };

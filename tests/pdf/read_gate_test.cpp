@@ -237,3 +237,44 @@ TEST(ReadGate, ReadingOnPastTheBoundIsRefusedAsAnObjectTooLarge) {
   EXPECT_EQ(at, READ_RANGE_MAX);
   EXPECT_EQ(gate.verdict(), ReadVerdict::RangeTooLarge);
 }
+
+// Once a load was granted the whole file while it looked for a page, the engine asks nothing
+// more for it: its reads are where the stop is made. After the stop the parser reading on from
+// where its last read ended is refused, so a scan or a search ends; a read anywhere else (the copy
+// of a stream the engine has just found the end of, which it must not see fail) is given. The
+// whole file granted at any other time changes nothing.
+TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
+  for (bool looking_for_a_page : {false, true}) {
+    SCOPED_TRACE(looking_for_a_page);
+    bool moot = false;
+    ReadGate gate(kFile, [&moot] { return moot; });
+    gate.expect_whole_file(looking_for_a_page);
+    EXPECT_TRUE(gate.admit(0, kFile));
+    gate.expect_whole_file(false);
+    EXPECT_EQ(gate.whole_file_granted(), looking_for_a_page);
+    if (!looking_for_a_page) continue;
+    EXPECT_TRUE(gate.read_unasked(0, 4096));
+    EXPECT_TRUE(gate.read_unasked(4096, 4096));
+    moot = true;
+    const Step after_the_stop[] = {
+        {8192, 4096, false},  // the scan reading on
+        {8192, 4096, false},  // and again
+        {100, 2000, true},    // a copy that ends inside what was read
+        {2100, 4096, false},  // reading on from that copy
+        {5000, 44, true},     // another copy
+        {9000, 512, true},    // a read elsewhere
+        {9512, 512, false},   // and reading on from it
+    };
+    for (const Step& step : after_the_stop) {
+      EXPECT_EQ(gate.read_unasked(step.offset, step.size), step.granted) << step.offset << "+" << step.size;
+    }
+    EXPECT_EQ(gate.verdict(), ReadVerdict::Stopped);
+    // The next piece of work reads again from anywhere, until it is stopped in turn.
+    moot = false;
+    gate.restart();
+    EXPECT_TRUE(gate.whole_file_granted());
+    EXPECT_TRUE(gate.read_unasked(8192, 4096));
+    EXPECT_TRUE(gate.read_unasked(12288, 4096));
+    EXPECT_EQ(gate.verdict(), ReadVerdict::Whole);
+  }
+}
