@@ -27,8 +27,9 @@
 //    made to fail here), then a second open, two renders of that page and the page sizes.
 // 7. Writes a linearized 4-page copy whose first page's trailer leads to no main section, with a
 //    sparse hole of HOLE_MB MiB: the engine finds a later page only after asking for the whole
-//    file and scanning it. Times that page's render when nothing stops it, and how soon a newer
-//    open is answered when it is sent at a quarter, a half and three quarters of that time.
+//    file and scanning it. Times that page's render when nothing stops it, then another later
+//    page's, and how soon a newer open is answered when it is sent at a quarter, a half and three
+//    quarters of the first render.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -449,6 +450,11 @@ void time_whole_file_question(const std::string& file, uint64_t hole_mb, const s
   const double alone = answered_during_render(path, 2, 0, std::nullopt);
   std::printf("\nA linearized copy with no main section and a %llu MB hole: a later page's render alone takes %.0f ms\n",
               static_cast<unsigned long long>(hole_mb), alone);
+  time_jobs({
+      {"open", job::Open{path, std::nullopt, 1}},
+      {"render of a later page", job::RenderPage{1, 1, 2, 600, 0}},
+      {"render of another one after it", job::RenderPage{1, 2, 3, 600, 0}},
+  });
   for (double share : {0.25, 0.5, 0.75}) {
     std::printf("  a newer open sent %6.0f ms into it: answered after %6.1f ms\n", alone * share,
                 answered_during_render(path, 2, alone * share, job::Open{file, std::nullopt, 2}));

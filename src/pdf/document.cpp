@@ -313,7 +313,9 @@ OpenDocument::OpenDocument(std::unique_ptr<DocumentFile> file, LoadedDocument lo
 }
 
 PageHandle OpenDocument::load_page(int index) const {
-  if (loaded_.linearized_load) {
+  // Once the engine was granted the whole file it has rebuilt the cross-reference from it, and
+  // the check would rebuild it again from a scan of the whole file for every page.
+  if (loaded_.linearized_load && !file_->gate().whole_file_granted()) {
     // Its answer does not matter: every range is there unless the work was stopped or an
     // object refused, which the gate's verdict tells.
     pdfium::FX_DOWNLOADHINTS hints{1, [](pdfium::FX_DOWNLOADHINTS*, size_t, size_t) {}};

@@ -828,6 +828,24 @@ TEST_F(ReadGateEngine, AWholeFileQuestionLeavesTheDocumentStoppable) {
     FallbackDamage damage = c.damage;
     damage.hole = kHole;
     const std::string large = linearized_copy("large", false, damage);
+    {
+      // Once the section is rebuilt, the pages after it are found without another scan.
+      SCOPED_TRACE(std::string(c.name) + ", a hole of 128 MiB, pages after the rebuild");
+      std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+      VectorSink sink;
+      handlers->run_job(job::Open{large, std::nullopt, 1}, sink);
+      ASSERT_EQ(last_answer(sink).rfind("opened 4 ", 0), 0u);
+      long reads_before = g_reads;
+      handlers->run_job(job::RenderPage{1, 1, 2, 300, 0}, sink);
+      ASSERT_EQ(last_answer(sink).rfind("image 300x", 0), 0u);
+      EXPECT_GT(g_reads - reads_before, kScanReads) << "no scan";
+      reads_before = g_reads;
+      for (int32_t page : {3, 1}) {
+        handlers->run_job(job::RenderPage{1, 2, page, 300, 0}, sink);
+        EXPECT_EQ(last_answer(sink).rfind("image 300x", 0), 0u);
+      }
+      EXPECT_LT(g_reads - reads_before, kScanReads / 10);
+    }
     for (const MootingJob& send : mooting_jobs()) {
       SCOPED_TRACE(std::string(c.name) + ", a hole of 128 MiB, " + send.name);
       EventChannel channel = make_event_channel();
