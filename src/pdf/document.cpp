@@ -234,12 +234,8 @@ std::optional<OpenRefused> refused_object(const ReadGate& gate) {
   return refusal(gate);
 }
 
-// One load as a piece of work of its own. The availability record is kept with the document:
-// the engine reads through it for as long as the document is open.
-LoadedDocument load_document(DocumentFile& file, const char* password, LoadKind kind = LoadKind::Plain) {
-  file.gate().restart();
-  // A new load asks its questions afresh; a caller that keeps the load in place gives the flag back.
-  file.gate().set_whole_file_granted(false);
+// The engine's load of the file, the questions it asks answered by the gate.
+LoadedDocument load_document_asked(DocumentFile& file, const char* password, LoadKind kind) {
   LoadedDocument loaded;
   loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(file.avail(), file.access()));
   if (!loaded.avail) return loaded;
@@ -259,6 +255,19 @@ LoadedDocument load_document(DocumentFile& file, const char* password, LoadKind 
     return loaded;  // the engine no longer takes the file as linearized
   }
   loaded.document = DocumentHandle(engine_call<&pdfium::Api::FPDFAvail_GetDocument>(loaded.avail.get(), password));
+  return loaded;
+}
+
+// One load as a piece of work of its own. The availability record is kept with the document:
+// the engine reads through it for as long as the document is open.
+LoadedDocument load_document(DocumentFile& file, const char* password, LoadKind kind = LoadKind::Plain) {
+  file.gate().restart();
+  // The load asks its own questions; the document in place keeps its grant until the load takes
+  // its place.
+  const bool whole_file_granted = file.gate().whole_file_granted();
+  file.gate().set_whole_file_granted(false);
+  LoadedDocument loaded = load_document_asked(file, password, kind);
+  file.gate().set_whole_file_granted(whole_file_granted);
   return loaded;
 }
 
@@ -328,12 +337,8 @@ PageHandle OpenDocument::load_page(int index) const {
 
 bool OpenDocument::load_linearized(const char* password) {
   if (loaded_.linearized_load || !file_->padded_reads()) return false;
-  const bool whole_file_granted = file_->gate().whole_file_granted();
   LoadedDocument linearized = load_document(*file_, password, LoadKind::Linearized);
-  if (!linearized.document || !load_usable(file_->gate().verdict())) {
-    file_->gate().set_whole_file_granted(whole_file_granted);
-    return false;
-  }
+  if (!linearized.document || !load_usable(file_->gate().verdict())) return false;
   put_in_place(std::move(linearized));
   return true;
 }
@@ -342,6 +347,7 @@ void OpenDocument::put_in_place(LoadedDocument loaded) {
   form_.reset();  // the form environment goes before its document
   form_info_.reset();
   loaded_ = std::move(loaded);
+  file_->gate().set_whole_file_granted(false);  // nothing granted to this load yet
   start_form();
 }
 
@@ -378,7 +384,6 @@ std::optional<ReadFailure> OpenDocument::reload() {
     return ReadFailure{FailureCause::NotReloaded, reload_failed_ ? MSG_NOT_RELOADED : MSG_PROTECTED_NOT_RELOADED};
   }
   ReadGate& gate = file_->gate();
-  const bool whole_file_granted = gate.whole_file_granted();
   LoadedDocument fresh = load_document(*file_, "", loaded_.linearized_load ? LoadKind::Linearized : LoadKind::Plain);
   if (!load_usable(gate.verdict())) {
     // What went wrong went wrong in the fresh load, which goes: the document in place is as
@@ -387,12 +392,10 @@ std::optional<ReadFailure> OpenDocument::reload() {
     std::optional<ReadFailure> failure = read_failure(gate.verdict(), gate.read_error());
     fresh = {};
     gate.restart();
-    gate.set_whole_file_granted(whole_file_granted);
     return failure;
   }
   if (!fresh.document || engine_call<&pdfium::Api::FPDF_GetPageCount>(fresh.document.get()) !=
                              engine_call<&pdfium::Api::FPDF_GetPageCount>(document())) {
-    gate.set_whole_file_granted(whole_file_granted);
     reloadable_ = false;
     reload_failed_ = true;
     return ReadFailure{FailureCause::NotReloaded, MSG_NOT_RELOADED};
