@@ -309,15 +309,20 @@ void time_stopped_repair(const std::string& file, uint64_t padded_mb, const std:
   }
 }
 
-// Answers through the real worker: the open of `path`, then `job` sent `delay_ms` into it.
-double answered_after(const std::string& path, double delay_ms, PdfJob job) {
+// Answers through the real worker: the open of `path` (and, once it is answered, the render of
+// `render_page`), then `job` sent `delay_ms` into that work; how long until `job` was answered.
+double answered_after(const std::string& path, double delay_ms, PdfJob job, std::optional<int32_t> render_page = {}) {
   EventChannel channel = make_event_channel();
   PdfClient client = start_pdf_worker(std::move(channel.sender));
   client.try_send(job::Open{path, std::nullopt, 1});
+  if (render_page) {
+    channel.receiver.receive();
+    client.try_send(job::RenderPage{1, 1, *render_page, 600, 0});
+  }
   std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delay_ms));
   const auto sent = Clock::now();
   client.try_send(std::move(job));
-  channel.receiver.receive();  // the open's answer, stopped or not
+  channel.receiver.receive();  // the answer of the work it was sent into, stopped or not
   channel.receiver.receive();  // the answer to what was sent
   return ms_since(sent);
 }
@@ -360,15 +365,19 @@ struct NamedJob {
   PdfJob job;
 };
 
-// Runs each job on one set of handlers and prints how long it took and what it answered.
-void time_jobs(const std::vector<NamedJob>& jobs) {
+// Runs each job on one set of handlers and prints how long it took and what it answered; the
+// times, in ms.
+std::vector<double> time_jobs(const std::vector<NamedJob>& jobs) {
   LastEvent sink;
   std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+  std::vector<double> times;
   for (const NamedJob& j : jobs) {
     const auto start = Clock::now();
     handlers->run_job(PdfJob(j.job), sink);
-    std::printf("  %-34s %8.1f ms  %s\n", j.name, ms_since(start), sink.last.c_str());
+    times.push_back(ms_since(start));
+    std::printf("  %-34s %8.1f ms  %s\n", j.name, times.back(), sink.last.c_str());
   }
+  return times;
 }
 
 void time_object_too_large(const std::string& dir) {
@@ -422,42 +431,19 @@ void time_failed_look_ahead(const std::string& dir) {
   ::unlink(path.c_str());
 }
 
-// The answer to a render of `page` sent after the open of `path`, then `job` sent `delay_ms` into
-// that render; how long that answer took after it was sent.
-double answered_during_render(const std::string& path, int32_t page, double delay_ms, std::optional<PdfJob> job) {
-  EventChannel channel = make_event_channel();
-  PdfClient client = start_pdf_worker(std::move(channel.sender));
-  client.try_send(job::Open{path, std::nullopt, 1});
-  channel.receiver.receive();
-  const auto start = Clock::now();
-  client.try_send(job::RenderPage{1, 1, page, 600, 0});
-  if (!job) {
-    channel.receiver.receive();
-    return ms_since(start);
-  }
-  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delay_ms));
-  const auto sent = Clock::now();
-  client.try_send(std::move(*job));
-  channel.receiver.receive();  // the render's answer, stopped or not
-  channel.receiver.receive();  // the answer to what was sent
-  return ms_since(sent);
-}
-
 void time_whole_file_question(const std::string& file, uint64_t hole_mb, const std::string& dir) {
   const std::string path = pagix::testdocs::write_linearized_fallback_copy(
       dir, "rebuilt", false, {.first_kid = true, .no_prev = true, .hole = hole_mb << 20});
   if (path.empty()) return;
-  const double alone = answered_during_render(path, 2, 0, std::nullopt);
-  std::printf("\nA linearized copy with no main section and a %llu MB hole: a later page's render alone takes %.0f ms\n",
-              static_cast<unsigned long long>(hole_mb), alone);
-  time_jobs({
+  std::printf("\nA linearized copy with no main section and a %llu MB hole:\n", static_cast<unsigned long long>(hole_mb));
+  const double alone = time_jobs({
       {"open", job::Open{path, std::nullopt, 1}},
       {"render of a later page", job::RenderPage{1, 1, 2, 600, 0}},
       {"render of another one after it", job::RenderPage{1, 2, 3, 600, 0}},
-  });
+  })[1];
   for (double share : {0.25, 0.5, 0.75}) {
-    std::printf("  a newer open sent %6.0f ms into it: answered after %6.1f ms\n", alone * share,
-                answered_during_render(path, 2, alone * share, job::Open{file, std::nullopt, 2}));
+    std::printf("  a newer open sent %6.0f ms into that render: answered after %6.1f ms\n", alone * share,
+                answered_after(path, alone * share, job::Open{file, std::nullopt, 2}, 2));
   }
   ::unlink(path.c_str());
 }
