@@ -479,18 +479,22 @@ TEST_F(ReadGateEngine, WorkStoppedAtAnyQuestionAnswersWholeOrAsStopped) {
   linearized_last_page.path = in_dir("linearized-first-page-entry.pdf");
   linearized_last_page.before = works_on(linearized_last_page.path)[1].before;
   works.push_back(linearized_last_page);
-  // The second page's stream is copied a long way after its check: every question of its load.
-  for (const auto& [name, file] : {std::pair{"render after long white space", "long-space.pdf"},
-                                    std::pair{"render after a long comment", "long-comment.pdf"}}) {
-    Work render = works_on(in_dir(file))[1];
+  // A render of `page` stopped at every one of its questions, and the same render after it.
+  const auto every_question_render = [](const std::string& path, const char* name, int32_t page) {
+    Work render = works_on(path)[1];
     render.name = name;
-    render.run = [](JobHandlers& h, VectorSink& sink) {
-      h.run_job(job::RenderPage{1, 1, 1, 300, 0}, sink);
+    render.run = [page](JobHandlers& h, VectorSink& sink) {
+      h.run_job(job::RenderPage{1, 1, page, 300, 0}, sink);
       return last_answer(sink);
     };
     render.every_question = true;
     render.again = true;
-    works.push_back(render);
+    return render;
+  };
+  // The second page's stream is copied a long way after its check: every question of its load.
+  for (const auto& [name, file] : {std::pair{"render after long white space", "long-space.pdf"},
+                                    std::pair{"render after a long comment", "long-comment.pdf"}}) {
+    works.push_back(every_question_render(in_dir(file), name, 1));
   }
   // A later page of a file whose main section the linearized load must rebuild: the engine is
   // granted the whole file and asks nothing more; it is stopped where it reads, at any read.
@@ -500,17 +504,10 @@ TEST_F(ReadGateEngine, WorkStoppedAtAnyQuestionAnswersWholeOrAsStopped) {
         std::pair{"render of a later page after a rebuild, no document in the plain load",
                   FallbackDamage{.root = true, .no_prev = true}}}) {
     for (bool encrypted : {false, true}) {
-      Work render = works_on(linearized_copy(std::string("rebuilt-") + (damage.root ? "root" : "kid") +
-                                                 (encrypted ? "-encrypted" : ""),
-                                             encrypted, damage))[1];
-      render.name = encrypted ? "that, encrypted" : name;
-      render.run = [](JobHandlers& h, VectorSink& sink) {
-        h.run_job(job::RenderPage{1, 1, 2, 300, 0}, sink);
-        return last_answer(sink);
-      };
-      render.every_question = true;
-      render.again = true;
-      works.push_back(render);
+      const std::string path = linearized_copy(std::string("rebuilt-") + (damage.root ? "root" : "kid") +
+                                                   (encrypted ? "-encrypted" : ""),
+                                               encrypted, damage);
+      works.push_back(every_question_render(path, encrypted ? "that, encrypted" : name, 2));
     }
   }
   for (const Work& work : works) {
