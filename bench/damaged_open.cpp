@@ -30,6 +30,8 @@
 //    file and scanning it. Times that page's render when nothing stops it, then another later
 //    page's, and how soon a newer open is answered when it is sent at a quarter, a half and three
 //    quarters of the first render.
+// 8. The same copy with the hole filled with streams of 1 MiB back to back (their data sparse),
+//    which the rebuild copies one after the other: the same render and the same newer opens.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -309,6 +311,11 @@ void time_stopped_repair(const std::string& file, uint64_t padded_mb, const std:
   }
 }
 
+// Every read of the block reader (counted by the pread below), and how many came between a send
+// and the answer of the work it was sent into.
+std::atomic<long> g_reads{0};
+long g_reads_after_send = 0;
+
 // Answers through the real worker: the open of `path` (and, once it is answered, the render of
 // `render_page`), then `job` sent `delay_ms` into that work; how long until `job` was answered.
 double answered_after(const std::string& path, double delay_ms, PdfJob job, std::optional<int32_t> render_page = {}) {
@@ -321,8 +328,10 @@ double answered_after(const std::string& path, double delay_ms, PdfJob job, std:
   }
   std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delay_ms));
   const auto sent = Clock::now();
+  const long reads_at_send = g_reads;
   client.try_send(std::move(job));
   channel.receiver.receive();  // the answer of the work it was sent into, stopped or not
+  g_reads_after_send = g_reads - reads_at_send;
   channel.receiver.receive();  // the answer to what was sent
   return ms_since(sent);
 }
@@ -402,6 +411,7 @@ void time_object_too_large(const std::string& dir) {
 static std::atomic<long> g_blocks{0};
 static std::atomic<long> g_fail_block{0};
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  ++g_reads;
   if (count == (size_t{1} << 20)) {
     long block = ++g_blocks;
     if (g_fail_block.compare_exchange_strong(block, 0)) {
@@ -431,19 +441,21 @@ void time_failed_look_ahead(const std::string& dir) {
   ::unlink(path.c_str());
 }
 
-void time_whole_file_question(const std::string& file, uint64_t hole_mb, const std::string& dir) {
+void time_whole_file_question(const std::string& file, uint64_t hole_mb, const std::string& dir, uint64_t streams_of = 0) {
   const std::string path = pagix::testdocs::write_linearized_fallback_copy(
-      dir, "rebuilt", false, {.first_kid = true, .no_prev = true, .hole = hole_mb << 20});
+      dir, "rebuilt", false, {.first_kid = true, .no_prev = true, .hole = hole_mb << 20, .streams_of = streams_of});
   if (path.empty()) return;
-  std::printf("\nA linearized copy with no main section and a %llu MB hole:\n", static_cast<unsigned long long>(hole_mb));
+  std::printf("\nA linearized copy with no main section and a %llu MB hole%s:\n", static_cast<unsigned long long>(hole_mb),
+              streams_of > 0 ? " filled with streams of 1 MiB back to back" : "");
   const double alone = time_jobs({
       {"open", job::Open{path, std::nullopt, 1}},
       {"render of a later page", job::RenderPage{1, 1, 2, 600, 0}},
       {"render of another one after it", job::RenderPage{1, 2, 3, 600, 0}},
   })[1];
   for (double share : {0.25, 0.5, 0.75}) {
-    std::printf("  a newer open sent %6.0f ms into that render: answered after %6.1f ms\n", alone * share,
-                answered_after(path, alone * share, job::Open{file, std::nullopt, 2}, 2));
+    const double answered = answered_after(path, alone * share, job::Open{file, std::nullopt, 2}, 2);
+    std::printf("  a newer open sent %6.0f ms into that render: answered after %6.1f ms, %ld reads after it was sent\n",
+                alone * share, answered, g_reads_after_send);
   }
   ::unlink(path.c_str());
 }
@@ -483,6 +495,7 @@ int main(int argc, char** argv) {
   time_object_too_large(dir);
   time_failed_look_ahead(dir);
   if (hole_mb > 0) time_whole_file_question(file, hole_mb, dir);
+  if (hole_mb > 0) time_whole_file_question(file, hole_mb, dir, uint64_t{1} << 20);
   fs::remove_all(dir);
   std::fflush(stdout);
   ::_exit(0);  // the worker threads are detached

@@ -87,19 +87,28 @@ std::string engine_error_text(unsigned long code) {
   return std::string(text) + " (PDFium 오류 " + std::to_string(code) + ")";
 }
 
-// Files of FILE_LENGTH_LIMIT or more never get here, so the record's length is exact
-// whatever the width of unsigned long.
 DocumentFile::DocumentFile(int fd, uint64_t length, int64_t modified_ns, SupersedingJobProbe probe)
     : fd_(fd),
       length_(length),
       modified_ns_(modified_ns),
-      gate_(length, std::move(probe), [this](uint64_t from, uint64_t to) { return read_on_ends(from, to); }) {
-  access_.m_FileLen = static_cast<unsigned long>(length);
-  access_.m_GetBlock = &DocumentFile::read_block;
+      gate_(
+          length, std::move(probe), [this](uint64_t from, uint64_t to) { return read_on_ends(from, to); },
+          [this](uint64_t offset, size_t count) { return bytes_before(offset, count); }) {}
+
+// Files of FILE_LENGTH_LIMIT or more never get here, so the record's length is exact
+// whatever the width of unsigned long.
+FileLoad::FileLoad(DocumentFile& file) : file_(file) {
+  access_.m_FileLen = static_cast<unsigned long>(file.length());
+  access_.m_GetBlock = &FileLoad::read_block;
   access_.m_Param = this;
   avail_.record.version = 1;
-  avail_.record.IsDataAvail = &DocumentFile::is_data_avail;
+  avail_.record.IsDataAvail = &FileLoad::is_data_avail;
   avail_.owner = this;
+}
+
+void FileLoad::describe_padded() {
+  padding_ = 1;
+  access_.m_FileLen = static_cast<unsigned long>(file_.length() + padding_);
 }
 
 DocumentFile::~DocumentFile() {
@@ -158,56 +167,71 @@ bool DocumentFile::unchanged() const {
   return ::fstat(fd_, &now) == 0 && static_cast<uint64_t>(now.st_size) == length_ && modified_ns(now) == modified_ns_;
 }
 
-pdfium::FPDF_FILEACCESS* DocumentFile::start_padded_reads() {
-  padding_ = 1;
-  padded_access_ = access_;
-  padded_access_.m_FileLen = static_cast<unsigned long>(length_ + padding_);
-  return &padded_access_;
-}
-
-pdfium::FPDF_BOOL DocumentFile::is_data_avail(pdfium::FX_FILEAVAIL* record, size_t offset, size_t size) {
+pdfium::FPDF_BOOL FileLoad::is_data_avail(pdfium::FX_FILEAVAIL* record, size_t offset, size_t size) {
   if (record == nullptr) return 0;
-  DocumentFile* self = reinterpret_cast<AvailRecord*>(record)->owner;
+  FileLoad* self = reinterpret_cast<AvailRecord*>(record)->owner;
+  const uint64_t length = self->file_.length();
   uint64_t first = offset;
   uint64_t count = size;
   // The padding is no part of the file: the gate is asked about the file's share of the range
   // (an empty range at its end when that is all), so that a stop still holds there.
-  if (self->padding_ > 0 && first <= self->length_ + self->padding_ &&
-      count <= self->length_ + self->padding_ - first) {
-    first = std::min(first, self->length_);
-    count = std::min<uint64_t>(count, self->length_ - first);
+  if (self->padding_ > 0 && first <= length + self->padding_ && count <= length + self->padding_ - first) {
+    first = std::min(first, length);
+    count = std::min<uint64_t>(count, length - first);
   }
-  return self->gate_.admit(first, count) ? 1 : 0;
+  ReadGate& gate = self->file_.gate();
+  if (!gate.admit(first, count)) return 0;
+  if (gate.grants_whole_file(first, count)) self->whole_file_granted_ = true;
+  return 1;
 }
 
 // The engine has checked the range before it reads, and it aborts when a stream's copy fails:
 // a block inside the file is always delivered whole. When the file cannot give it (an I/O
 // error, a file that shrank), zeros stand in for the rest and the gate records why, so that the
-// work answers as failed.
-int DocumentFile::read_block(void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
-  auto* self = static_cast<DocumentFile*>(param);
+// work answers as failed. A load granted the whole file asks nothing more: its reads are where
+// it is stopped.
+int FileLoad::read_block(void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
+  auto* self = static_cast<FileLoad*>(param);
   if (self == nullptr || buffer == nullptr) return 0;
   if (size == 0) return 1;
-  const uint64_t extent = self->length_ + self->padding_;
+  const uint64_t length = self->file_.length();
+  const uint64_t extent = length + self->padding_;
   if (position > extent || size > extent - position) return 0;
-  if (self->gate_.whole_file_granted() && !self->gate_.read_unasked(position, size)) return 0;
+  ReadGate& gate = self->file_.gate();
+  if (self->whole_file_granted_ && !gate.read_unasked(position, size)) return 0;
   // What the engine is told of past the file's end reads as line ends.
-  const unsigned long in_file =
-      position < self->length_ ? static_cast<unsigned long>(std::min<uint64_t>(size, self->length_ - position)) : 0;
+  const uint64_t in_file = position < length ? std::min<uint64_t>(size, length - position) : 0;
   std::memset(buffer + in_file, '\n', size - in_file);
-  unsigned long done = 0;
-  while (done < in_file) {
-    const ssize_t got = ::pread(self->fd_, buffer + done, in_file - done, static_cast<off_t>(position + done));
+  self->file_.read_whole(position, buffer, in_file);
+  gate.count_read(size);
+  return size > static_cast<unsigned long>(INT_MAX) ? INT_MAX : static_cast<int>(size);
+}
+
+void DocumentFile::read_whole(uint64_t position, unsigned char* buffer, uint64_t size) {
+  uint64_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd_, buffer + done, size - done, static_cast<off_t>(position + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
-      self->gate_.read_failed(got < 0 ? errno : 0);
-      std::memset(buffer + done, 0, in_file - done);
-      break;
+      gate_.read_failed(got < 0 ? errno : 0);
+      std::memset(buffer + done, 0, size - done);
+      return;
     }
-    done += static_cast<unsigned long>(got);
+    done += static_cast<uint64_t>(got);
   }
-  self->gate_.count_read(size);
-  return size > static_cast<unsigned long>(INT_MAX) ? INT_MAX : static_cast<int>(size);
+}
+
+std::optional<std::string> DocumentFile::bytes_before(uint64_t offset, size_t count) const {
+  const uint64_t from = offset - std::min<uint64_t>(offset, count);
+  std::string bytes(static_cast<size_t>(offset - from), '\0');
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(from + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    done += static_cast<size_t>(got);
+  }
+  return bytes;
 }
 
 bool load_usable(ReadVerdict verdict) {
@@ -234,10 +258,13 @@ std::optional<OpenRefused> refused_object(const ReadGate& gate) {
   return refusal(gate);
 }
 
-// The engine's load of the file, the questions it asks answered by the gate.
+// The engine's load of the file, the questions it asks answered by the gate, through records of
+// its own.
 LoadedDocument load_document_asked(DocumentFile& file, const char* password, LoadKind kind) {
   LoadedDocument loaded;
-  loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(file.avail(), file.access()));
+  loaded.load = std::make_unique<FileLoad>(file);
+  FileLoad& load = *loaded.load;
+  loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(load.avail(), load.access()));
   if (!loaded.avail) return loaded;
   // Through this interface the engine parses a linearized file from its first page's
   // cross-reference section and finds later pages through the main one, which it takes as it is
@@ -245,8 +272,11 @@ LoadedDocument load_document_asked(DocumentFile& file, const char* password, Loa
   // it rebuilds). Told another length, it parses the file as its plain load does, repair
   // included, for every page.
   if (engine_call<&pdfium::Api::FPDFAvail_IsLinearized>(loaded.avail.get()) == pdfium::PDF_LINEARIZED) {
+    file.set_linearized();
     if (kind == LoadKind::Plain) {
-      loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(file.avail(), file.start_padded_reads()));
+      loaded.avail.reset();
+      load.describe_padded();
+      loaded.avail = AvailHandle(engine_call<&pdfium::Api::FPDFAvail_Create>(load.avail(), load.access()));
       if (!loaded.avail) return loaded;
     } else {
       loaded.linearized_load = true;
@@ -262,13 +292,7 @@ LoadedDocument load_document_asked(DocumentFile& file, const char* password, Loa
 // the engine reads through it for as long as the document is open.
 LoadedDocument load_document(DocumentFile& file, const char* password, LoadKind kind = LoadKind::Plain) {
   file.gate().restart();
-  // The load asks its own questions; the document in place keeps its grant until the load takes
-  // its place.
-  const bool whole_file_granted = file.gate().whole_file_granted();
-  file.gate().set_whole_file_granted(false);
-  LoadedDocument loaded = load_document_asked(file, password, kind);
-  file.gate().set_whole_file_granted(whole_file_granted);
-  return loaded;
+  return load_document_asked(file, password, kind);
 }
 
 struct FirstPage {
@@ -324,7 +348,7 @@ OpenDocument::OpenDocument(std::unique_ptr<DocumentFile> file, LoadedDocument lo
 PageHandle OpenDocument::load_page(int index) const {
   // Once the engine was granted the whole file it has rebuilt the cross-reference from it, and
   // the check would rebuild it again from a scan of the whole file for every page.
-  if (loaded_.linearized_load && !file_->gate().whole_file_granted()) {
+  if (loaded_.linearized_load && !loaded_.load->whole_file_granted()) {
     // Its answer does not matter: every range is there unless the work was stopped or an
     // object refused, which the gate's verdict tells.
     pdfium::FX_DOWNLOADHINTS hints{1, [](pdfium::FX_DOWNLOADHINTS*, size_t, size_t) {}};
@@ -347,7 +371,6 @@ void OpenDocument::put_in_place(LoadedDocument loaded) {
   form_.reset();  // the form environment goes before its document
   form_info_.reset();
   loaded_ = std::move(loaded);
-  file_->gate().set_whole_file_granted(false);  // nothing granted to this load yet
   start_form();
 }
 

@@ -37,8 +37,44 @@ bool has_pdf_extension(std::string_view path);
 // Readable wording of an engine error code for the "{}" of a message.
 std::string engine_error_text(unsigned long code);
 
-// The opened file and the two records handed to the engine, which point back at it: the
-// block reader and the data-availability gate.
+class DocumentFile;
+
+// The two records one engine load of the file reads through, the block reader and the
+// data-availability gate, with what belongs to that load alone: the length it is told, and
+// whether it was granted the whole file. The engine keeps pointers to both for as long as the
+// load lives.
+class FileLoad {
+ public:
+  explicit FileLoad(DocumentFile& file);
+  FileLoad(const FileLoad&) = delete;
+  FileLoad& operator=(const FileLoad&) = delete;
+
+  pdfium::FPDF_FILEACCESS* access() { return &access_; }
+  pdfium::FX_FILEAVAIL* avail() { return &avail_.record; }
+  // From now on this load is told that the file is one byte longer, a line end, so that the
+  // engine does not take the file as linearized (it does only when the linearization
+  // dictionary's length equals the length it is told); its reads may reach that byte. Only for
+  // an availability record made after this.
+  void describe_padded();
+  // The engine was granted the whole file for this load: it asks nothing more for it.
+  bool whole_file_granted() const { return whole_file_granted_; }
+
+ private:
+  static int read_block(void* param, unsigned long position, unsigned char* buffer, unsigned long size);
+  static pdfium::FPDF_BOOL is_data_avail(pdfium::FX_FILEAVAIL* record, size_t offset, size_t size);
+
+  struct AvailRecord {
+    pdfium::FX_FILEAVAIL record;  // first, so that the engine's pointer leads back here
+    FileLoad* owner;
+  };
+  pdfium::FPDF_FILEACCESS access_{};
+  AvailRecord avail_{};
+  DocumentFile& file_;
+  uint64_t padding_ = 0;  // bytes this load is told of past the file's end
+  bool whole_file_granted_ = false;
+};
+
+// The opened file, which every load of it reads through.
 class DocumentFile {
  public:
   // `modified_ns` is the file's modification time when it was checked; `probe` tells the
@@ -48,45 +84,37 @@ class DocumentFile {
   DocumentFile(const DocumentFile&) = delete;
   DocumentFile& operator=(const DocumentFile&) = delete;
 
-  // The record that tells the engine the file's true length.
-  pdfium::FPDF_FILEACCESS* access() { return &access_; }
-  // Hands out the record that tells the engine the file is one byte longer, a line end, so that
-  // it does not take the file as linearized (it does only when the linearization dictionary's
-  // length equals the length it is told). From then on, reads may reach that byte.
-  pdfium::FPDF_FILEACCESS* start_padded_reads();
-  pdfium::FX_FILEAVAIL* avail() { return &avail_.record; }
+  uint64_t length() const { return length_; }
   // The engine took the file as linearized, so its plain load reads it padded.
-  bool padded_reads() const { return padding_ > 0; }
+  bool padded_reads() const { return linearized_; }
+  void set_linearized() { linearized_ = true; }
   // The file still has the length and modification time it had when it was opened.
   bool unchanged() const;
   // What the engine may read, watched per piece of work.
   ReadGate& gate() { return gate_; }
   const ReadGate& gate() const { return gate_; }
+  // Reads `size` bytes of the file at `position` whole: zeros stand in for what the file cannot
+  // give, and the gate records why.
+  void read_whole(uint64_t position, unsigned char* buffer, uint64_t size);
 
  private:
   // Whether the parser's reading on from `from` ends before `to` (the gate's look ahead).
   ReadOnEnd read_on_ends(uint64_t from, uint64_t to) const;
-  static int read_block(void* param, unsigned long position, unsigned char* buffer, unsigned long size);
-  static pdfium::FPDF_BOOL is_data_avail(pdfium::FX_FILEAVAIL* record, size_t offset, size_t size);
+  // Up to `count` bytes of the file that end at `offset` (the gate's look back).
+  std::optional<std::string> bytes_before(uint64_t offset, size_t count) const;
 
-  struct AvailRecord {
-    pdfium::FX_FILEAVAIL record;  // first, so that the engine's pointer leads back here
-    DocumentFile* owner;
-  };
-
-  pdfium::FPDF_FILEACCESS access_{};
-  pdfium::FPDF_FILEACCESS padded_access_{};
-  AvailRecord avail_{};
   int fd_ = -1;
   uint64_t length_ = 0;
-  uint64_t padding_ = 0;  // bytes the engine is told of past the file's end
+  bool linearized_ = false;
   int64_t modified_ns_ = 0;
   ReadGate gate_;
 };
 
-// A document as the engine loaded it through the availability interface, which must outlive it.
+// A document as the engine loaded it through the availability interface, which must outlive it,
+// and the records that load reads the file through, which must outlive both.
 struct LoadedDocument {
-  AvailHandle avail;  // released after the document
+  std::unique_ptr<FileLoad> load;  // released last
+  AvailHandle avail;               // released after the document
   DocumentHandle document;
   // This is the engine's linearized load: it finds a page past the first only once the
   // availability record has checked that page.
@@ -94,9 +122,12 @@ struct LoadedDocument {
 
   LoadedDocument() = default;
   LoadedDocument(LoadedDocument&&) noexcept = default;
-  // The document in place goes before its availability record, as in the destructor.
+  // The document in place goes before its availability record, and that before its records, as
+  // in the destructor.
   LoadedDocument& operator=(LoadedDocument&& other) noexcept {
     document.reset();
+    avail.reset();
+    load = std::move(other.load);
     avail = std::move(other.avail);
     document = std::move(other.document);
     linearized_load = other.linearized_load;

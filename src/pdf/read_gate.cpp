@@ -16,7 +16,38 @@ uint64_t saturating_product(uint64_t a, uint64_t b) {
   return a != 0 && b > std::numeric_limits<uint64_t>::max() / a ? std::numeric_limits<uint64_t>::max() : a * b;
 }
 
+bool line_end(char c) { return c == '\n' || c == '\r'; }
+
+// The characters that end a word for the engine's parser: white space and delimiters.
+bool ends_a_word(char c) {
+  switch (c) {
+    case '\0': case '\t': case '\n': case '\f': case '\r': case ' ':
+    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+bool ends_a_stream_keyword_line(std::string_view before, bool from_file_start) {
+  // The line end the engine stepped over after the keyword: LF, CR LF, or a lone CR.
+  if (before.empty() || !line_end(before.back())) return false;
+  if (before.back() == '\n' && before.size() >= 2 && before[before.size() - 2] == '\r') before.remove_suffix(1);
+  before.remove_suffix(1);
+  const size_t start = before.find_last_of("\r\n");
+  const bool whole_line = start != std::string_view::npos || from_file_start;
+  const std::string_view line = start == std::string_view::npos ? before : before.substr(start + 1);
+  constexpr std::string_view kKeyword = "stream";
+  for (size_t at = line.find(kKeyword); at != std::string_view::npos; at = line.find(kKeyword, at + 1)) {
+    const bool word_starts = at > 0 ? ends_a_word(line[at - 1]) : true;
+    const bool word_ends = at + kKeyword.size() == line.size() || ends_a_word(line[at + kKeyword.size()]);
+    if (word_starts && word_ends) return true;
+  }
+  // A line that began before what was looked at may hold the keyword there.
+  return !whole_line;
+}
 
 std::optional<ReadFailure> read_failure(ReadVerdict verdict, int read_error) {
   switch (verdict) {
@@ -61,11 +92,12 @@ SupersedingJobProbe waiting_job_probe(const JobReceiver& jobs, const PendingJobs
   return job_probe(jobs, pending, [](const PdfJob&) { return true; });
 }
 
-ReadGate::ReadGate(uint64_t file_length, SupersedingJobProbe probe, ReadOnEnds read_on_ends)
+ReadGate::ReadGate(uint64_t file_length, SupersedingJobProbe probe, ReadOnEnds read_on_ends, BytesBefore bytes_before)
     : file_length_(file_length),
       limit_(std::max(READ_BOUND_MIN, saturating_product(file_length, READ_BOUND_FILE_MULTIPLE))),
       probe_(std::move(probe)),
-      read_on_ends_(std::move(read_on_ends)) {}
+      read_on_ends_(std::move(read_on_ends)),
+      bytes_before_(std::move(bytes_before)) {}
 
 void ReadGate::restart() {
   read_ = 0;
@@ -75,7 +107,6 @@ void ReadGate::restart() {
   // Given back, not only emptied: a repair's bookkeeping can be large.
   runs_ = {};
   runs_by_block_ = {};
-  unasked_end_ = UINT64_MAX;
 }
 
 bool ReadGate::admit(uint64_t offset, uint64_t size) {
@@ -104,15 +135,19 @@ bool ReadGate::admit(uint64_t offset, uint64_t size) {
       return false;
   }
   remember(offset, size);
-  if (whole_file_asked_ && offset == 0 && size == file_length_) whole_file_granted_ = true;
   return true;
 }
 
-bool ReadGate::read_unasked(uint64_t offset, uint64_t size) {
+bool ReadGate::read_unasked(uint64_t offset, uint64_t /*size*/) {
   if (!stopped_ && (read_ > limit_ || moot())) stop();
-  if (stopped_ && offset == unasked_end_) return false;
-  unasked_end_ = offset + size;
-  return true;
+  if (!stopped_) return true;
+  // Without a way to look, any read may be a stream's copy.
+  if (!bytes_before_) return true;
+  const std::optional<std::string> before = bytes_before_(offset, STREAM_LINE_LOOK_BACK);
+  // Bytes the file cannot give now may be the line the engine has just read: given, as a copy
+  // would be; the read itself then tells of the failure.
+  if (!before) return true;
+  return ends_a_stream_keyword_line(*before, before->size() == offset);
 }
 
 void ReadGate::stop() {

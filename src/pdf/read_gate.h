@@ -27,6 +27,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 #include <utility>
@@ -75,6 +76,17 @@ struct ReadOnEnd {
 };
 using ReadOnEnds = std::function<ReadOnEnd(uint64_t from, uint64_t to)>;
 
+// Up to `count` bytes of the file that end at `offset` (fewer at its start); nothing when the file
+// cannot give them.
+using BytesBefore = std::function<std::optional<std::string>(uint64_t offset, size_t count)>;
+// How far back the gate looks for the keyword on the line before a read. The engine skips
+// whatever follows the keyword up to the line end; a file holds at most a few blanks there.
+inline constexpr size_t STREAM_LINE_LOOK_BACK = 256;
+// Whether `before`, the bytes just before a read, end with the line end (LF, CR LF or a lone CR)
+// of a line that holds the keyword `stream` as a word of its own: the engine copies a stream's
+// data from right there. A line longer than what `before` holds is taken as one that may.
+bool ends_a_stream_keyword_line(std::string_view before, bool from_file_start);
+
 // How many runs of granted ranges one piece of work may gather before it is stopped as one past
 // its bound: some 30 MB of bookkeeping. Measured: the repairs of damaged copies of the samples
 // gather about 2000 (a copy of tracemonkey.pdf padded to 200 MB too), a healthy open some tens.
@@ -119,7 +131,8 @@ std::string open_refusal_text(const ReadFailure& failure);
 
 class ReadGate {
  public:
-  explicit ReadGate(uint64_t file_length, SupersedingJobProbe probe = {}, ReadOnEnds read_on_ends = {});
+  explicit ReadGate(uint64_t file_length, SupersedingJobProbe probe = {}, ReadOnEnds read_on_ends = {},
+                    BytesBefore bytes_before = {});
 
   // A new piece of work: its own count, nothing granted yet, nothing refused.
   void restart();
@@ -137,17 +150,21 @@ class ReadGate {
   // its main cross-reference section should give and that section did not load; granted, it
   // rebuilds the section from a scan of the file, and from then on it takes every range of that
   // load as there and asks nothing more. So the stop is made where it reads instead
-  // (read_unasked), for as long as that load is in place. `asked`: such a question may come now.
+  // (read_unasked), for as long as that load is in place; the load keeps the grant itself.
+  // `asked`: such a question may come now.
   void expect_whole_file(bool asked) { whole_file_asked_ = asked; }
-  bool whole_file_granted() const { return whole_file_granted_; }
-  void set_whole_file_granted(bool granted) { whole_file_granted_ = granted; }
+  // The range just granted is the whole file, asked for while such a question may come.
+  bool grants_whole_file(uint64_t offset, uint64_t size) const {
+    return whole_file_asked_ && offset == 0 && size == file_length_;
+  }
   // A read of `size` bytes at `offset` that the engine did not ask about first: whether the file
-  // may give it. Once the work is stopped, a read that goes on from where the one before it ended
-  // fails: the parser reading on, a scan or a search, which then ends as at the end of the file.
-  // Any other read is given: among them the copy of a stream, which the engine must not see fail
-  // (it aborts), and which always starts before the end of the read before it (the engine has
-  // just read where the stream ends).
+  // may give it. Once the work is stopped, only a read that begins right after the line end of a
+  // line holding the keyword `stream` is given: there the engine copies a stream's data, and it
+  // aborts when that copy fails, wherever the read before it ended. Every other read fails (the
+  // parser takes it for the file's end, which it meets without harm): reading on, a scan, a jump
+  // to where a stream ends, a refill after a copy; so a scan ends whatever the layout of the file.
   bool read_unasked(uint64_t offset, uint64_t size);
+
 
   ReadVerdict verdict() const { return verdict_; }
   // The errno of a failed read (ReadVerdict::ReadFailed).
@@ -186,10 +203,8 @@ class ReadGate {
   // could not read, and parses it again on every job that needs it. A look that gave way or
   // met a failed read keeps nothing: the next piece of work looks again.
   std::unordered_map<uint64_t, bool> read_on_within_bound_;
+  BytesBefore bytes_before_;
   bool whole_file_asked_ = false;
-  bool whole_file_granted_ = false;
-  // Where the last unasked read that was given ended.
-  uint64_t unasked_end_ = UINT64_MAX;
 };
 
 }  // namespace pagix::pdf

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -239,42 +240,83 @@ TEST(ReadGate, ReadingOnPastTheBoundIsRefusedAsAnObjectTooLarge) {
 }
 
 // Once a load was granted the whole file while it looked for a page, the engine asks nothing
-// more for it: its reads are where the stop is made. After the stop the parser reading on from
-// where its last read ended is refused, so a scan or a search ends; a read anywhere else (the copy
-// of a stream the engine has just found the end of, which it must not see fail) is given. The
-// whole file granted at any other time changes nothing.
+// more for it: its reads are where the stop is made. After the stop, a read is given only when it
+// begins right after the line end of a line holding the keyword `stream`, where the engine copies
+// a stream's data (it aborts when that copy fails), wherever the read before it ended; every other
+// read fails, so that a scan ends whatever the layout. The whole file granted at any other time is
+// no grant of the whole file.
 TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
   for (bool looking_for_a_page : {false, true}) {
     SCOPED_TRACE(looking_for_a_page);
-    bool moot = false;
-    ReadGate gate(kFile, [&moot] { return moot; });
+    ReadGate gate(kFile);
     gate.expect_whole_file(looking_for_a_page);
     EXPECT_TRUE(gate.admit(0, kFile));
+    EXPECT_EQ(gate.grants_whole_file(0, kFile), looking_for_a_page);
+    EXPECT_FALSE(gate.grants_whole_file(0, kFile - 1));
     gate.expect_whole_file(false);
-    EXPECT_EQ(gate.whole_file_granted(), looking_for_a_page);
-    if (!looking_for_a_page) continue;
-    EXPECT_TRUE(gate.read_unasked(0, 4096));
-    EXPECT_TRUE(gate.read_unasked(4096, 4096));
+    EXPECT_FALSE(gate.grants_whole_file(0, kFile));
+  }
+
+  // Each case: the bytes of the file just before the read, which begins at their end.
+  struct Case {
+    const char* name;
+    std::string before;
+    bool given;
+  };
+  const std::string object = "4 0 obj\n<< /Length 5 0 R >>";
+  const Case cases[] = {
+      {"after `stream` and LF", object + "\nstream\n", true},
+      {"after `stream` and CR LF", object + "\nstream\r\n", true},
+      {"after `stream` and a lone CR", object + "\nstream\r", true},
+      {"after blanks that follow the keyword", object + "\nstream \t\n", true},
+      {"after anything else the engine skips to the line end", object + "\nstream % made by hand\r\n", true},
+      {"the keyword right after the dictionary", object + "stream\n", true},
+      {"the keyword as the file's first line", "stream\n", true},
+      {"a line longer than the look back, its start unseen", std::string(2 * STREAM_LINE_LOOK_BACK, 'x') + "\n", true},
+      {"after `endstream`", object + "\nstream\nBT ET\nendstream\n", false},
+      {"after a word that only begins with the keyword", object + "\nstreams\n", false},
+      {"after a line without it", object + "\nstream\nBT\n0 0 m\n", false},
+      {"after the keyword on the line before", object + "\nstream\n\n", false},
+      {"after LF then CR: the engine stops at the LF", object + "\nstream\n\r", false},
+      {"inside a line", object + "\nstream\nBT", false},
+      {"inside the keyword's line", object + "\nstrea", false},
+      {"a long line from the file's start without it", std::string(STREAM_LINE_LOOK_BACK / 2, 'x') + "\n", false},
+      {"the file's start", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = c.before + std::string(4096, 'D');
+    bool moot = false;
+    int looked = 0;
+    ReadGate gate(
+        file.size(), [&moot] { return moot; }, {},
+        [&file, &looked](uint64_t offset, size_t count) -> std::optional<std::string> {
+          ++looked;
+          const uint64_t from = offset - std::min<uint64_t>(offset, count);
+          return file.substr(from, offset - from);
+        });
+    const uint64_t at = c.before.size();
+    // Before the stop every read is given, and nothing is looked at.
+    EXPECT_TRUE(gate.read_unasked(at, 100));
+    EXPECT_TRUE(gate.read_unasked(at + 100, 512));
+    EXPECT_EQ(looked, 0);
     moot = true;
-    const Step after_the_stop[] = {
-        {8192, 4096, false},  // the scan reading on
-        {8192, 4096, false},  // and again
-        {100, 2000, true},    // a copy that ends inside what was read
-        {2100, 4096, false},  // reading on from that copy
-        {5000, 44, true},     // another copy
-        {9000, 512, true},    // a read elsewhere
-        {9512, 512, false},   // and reading on from it
-    };
-    for (const Step& step : after_the_stop) {
-      EXPECT_EQ(gate.read_unasked(step.offset, step.size), step.granted) << step.offset << "+" << step.size;
-    }
+    EXPECT_EQ(gate.read_unasked(at, 100), c.given);
+    // The read that goes on from it, and a refill further on: the data, never a line end.
+    EXPECT_FALSE(gate.read_unasked(at + 100, 512));
+    EXPECT_FALSE(gate.read_unasked(at + 1000, 512));
+    EXPECT_EQ(gate.read_unasked(at, 100), c.given) << "asked again";
     EXPECT_EQ(gate.verdict(), ReadVerdict::Stopped);
     // The next piece of work reads again from anywhere, until it is stopped in turn.
     moot = false;
     gate.restart();
-    EXPECT_TRUE(gate.whole_file_granted());
-    EXPECT_TRUE(gate.read_unasked(8192, 4096));
-    EXPECT_TRUE(gate.read_unasked(12288, 4096));
+    EXPECT_TRUE(gate.read_unasked(at + 100, 512));
     EXPECT_EQ(gate.verdict(), ReadVerdict::Whole);
   }
+
+  // Bytes the file cannot give now may be the keyword's line: the read is given (it then fails
+  // by itself, and tells why).
+  ReadGate gate(kFile, [] { return true; }, {}, [](uint64_t, size_t) { return std::optional<std::string>(); });
+  EXPECT_TRUE(gate.read_unasked(4096, 512));
+  EXPECT_EQ(gate.verdict(), ReadVerdict::Stopped);
 }

@@ -301,7 +301,8 @@ TEST_F(DocumentJobs, BlockReadDeliversWholeBlocksInsideTheFile) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   DocumentFile file(fd, 10, 0);
-  auto* access = file.access();
+  FileLoad load(file);
+  auto* access = load.access();
   EXPECT_EQ(access->m_FileLen, 10u);
   const auto read = [&](unsigned long position, unsigned long size, std::string* out = nullptr) {
     std::string buffer(size, 'x');

@@ -157,6 +157,9 @@ struct Work {
   // Runs again on the same document after it was stopped: the engine keeps what it parsed from
   // a read cut short, so that job must answer as an unwatched run does.
   bool again = false;
+  // What runs after it in place of the same job again (a newer open, a close), answering as it
+  // does after an unwatched run.
+  std::function<std::string(JobHandlers&, VectorSink&)> after;
 };
 
 std::string last_answer(VectorSink& sink) {
@@ -177,7 +180,7 @@ std::string run_work(const Work& work, long arrival_at, long* asked = nullptr, s
   const std::string answer = work.run(*handlers, sink);
   g_arrival.watching = false;
   if (asked != nullptr) *asked = g_arrival.asked;
-  if (again != nullptr) *again = work.run(*handlers, sink);
+  if (again != nullptr) *again = work.after ? work.after(*handlers, sink) : work.run(*handlers, sink);
   return answer;
 }
 
@@ -343,7 +346,8 @@ class ReadGateEngine : public ::testing::Test {
 
 // Runs `work` in a child process with the superseding job arriving at each k of `ks`: the child
 // answers as an unwatched run does, or as stopped work does; never otherwise, never aborting.
-void expect_every_arrival_answers(const Work& work, const std::vector<long>& ks, const std::string& reference) {
+void expect_every_arrival_answers(const Work& work, const std::vector<long>& ks, const std::string& reference,
+                                  const std::string& again_reference) {
   int stopped = 0;
   for (long k : ks) {
     std::fflush(nullptr);
@@ -372,7 +376,8 @@ void expect_every_arrival_answers(const Work& work, const std::vector<long>& ks,
     if (work.again) {
       const size_t split = answer.rfind("\nagain: ");
       ASSERT_NE(split, std::string::npos) << answer;
-      EXPECT_EQ(answer.substr(split + 8), reference) << work.name << ", the job after one that met the arrival at " << k;
+      EXPECT_EQ(answer.substr(split + 8), again_reference)
+          << work.name << ", the job after one that met the arrival at " << k;
       answer.resize(split);
     }
     if (answer.rfind("failed: ", 0) == 0 && answer.size() >= work.stopped_answer.size() &&
@@ -510,16 +515,38 @@ TEST_F(ReadGateEngine, WorkStoppedAtAnyQuestionAnswersWholeOrAsStopped) {
       works.push_back(every_question_render(path, encrypted ? "that, encrypted" : name, 2));
     }
   }
+  // The same, where the third page's stream takes its length from an object stream whose data
+  // ends exactly where the page stream's data begins: the engine copies the one, then the other
+  // from where that copy ended. Then the same render again, a newer open, or a close.
+  {
+    const std::string path = linearized_copy("length-in-object-stream", false,
+                                             {.first_kid = true, .no_prev = true, .length_in_object_stream = true});
+    Work render = every_question_render(path, "render of a page whose stream begins where an object stream ends", 2);
+    works.push_back(render);
+    for (const MootingJob& then : mooting_jobs()) {
+      Work stopped_by = render;
+      stopped_by.name = then.name;
+      stopped_by.after = [job = then.job](JobHandlers& h, VectorSink& sink) {
+        h.run_job(PdfJob(job), sink);
+        return last_answer(sink);
+      };
+      works.push_back(stopped_by);
+    }
+  }
   for (const Work& work : works) {
     SCOPED_TRACE(work.name);
     long asked = 0;
-    const std::string reference = run_work(work, 0, &asked);
+    std::string again_reference;
+    const std::string reference = run_work(work, 0, &asked, work.again ? &again_reference : nullptr);
     ASSERT_NE(reference, work.stopped_answer);
     ASSERT_EQ(reference.rfind("failed", 0), std::string::npos) << reference;
     ASSERT_GT(asked, 0) << "the work reads nothing";
+    if (work.again && !work.after) {
+      ASSERT_EQ(again_reference, reference);
+    }
     // Every question on the small document, some fifty spread over a repair.
     const long stride = asked > 200 && !work.every_question ? asked / 50 : 1;
-    expect_every_arrival_answers(work, every(1, asked + 1, stride), reference);
+    expect_every_arrival_answers(work, every(1, asked + 1, stride), reference, again_reference);
   }
 }
 
@@ -791,9 +818,9 @@ TEST_F(ReadGateEngine, ALinearizedFileWithoutAPlainLoadOpensThroughTheLinearized
 // A linearized file whose main section cannot be found opens through the linearized load (the
 // plain load gives no first page, or no document), and that load finds later pages only after
 // the engine was granted the whole file, from when on it asks no questions for that load. Every
-// page the better of the two loads gives is drawn; and a newer open sent while the engine scans a
-// large such file for a later page is answered at once, the rest of that work stopped where the
-// engine reads.
+// page the better of the two loads gives is drawn; and a newer open or a close sent while the
+// engine scans a large such file for a later page is answered at once: the scan's next read fails,
+// and the stopped work does not scan the file again.
 TEST_F(ReadGateEngine, AWholeFileQuestionLeavesTheDocumentStoppable) {
   struct Case {
     const char* name;
@@ -869,6 +896,86 @@ TEST_F(ReadGateEngine, AWholeFileQuestionLeavesTheDocumentStoppable) {
     }
     ::unlink(large.c_str());
   }
+}
+
+// Streams back to back in a large file whose main section the engine rebuilds after it was
+// granted the whole file: no read of the rebuild goes on from the one before it (each is a jump to
+// a stream's end, a copy, or a refill after a copy). A newer open or a close sent during a later
+// page's render is answered at once all the same, and the stopped render reads little more.
+TEST_F(ReadGateEngine, StreamsBackToBackAfterTheWholeFileQuestionStillStop) {
+  ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
+  constexpr uint64_t kStream = uint64_t{1} << 20;
+  constexpr long kStreams = 256;
+  const std::string path = linearized_copy(
+      "back-to-back", false, {.first_kid = true, .no_prev = true, .hole = kStreams * (kStream + 64), .streams_of = kStream});
+  for (const MootingJob& send : mooting_jobs()) {
+    SCOPED_TRACE(send.name);
+    EventChannel channel = make_event_channel();
+    PdfClient client = start_pdf_worker(std::move(channel.sender));
+    ASSERT_FALSE(client.start_error().has_value());
+    ASSERT_TRUE(client.try_send(job::Open{path, std::nullopt, 1}).sent());
+    std::optional<WorkerEvent> opened = channel.receiver.receive();
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_EQ(answer_text(*opened).rfind("opened 4 ", 0), 0u) << answer_text(*opened);
+    const long reads_before = g_reads;
+    ASSERT_TRUE(client.try_send(job::RenderPage{1, 1, 2, 300, 0}).sent());
+    // A few streams into the rebuild (each costs it a handful of reads).
+    const SentDuringWork result = send_during_work(client, channel, reads_before, 40, PdfJob(send.job));
+    EXPECT_EQ(result.stopped, "failed: " + kStoppedRender);
+    EXPECT_EQ(result.answer.rfind(send.answer, 0), 0u) << result.answer;
+    EXPECT_LT(result.reads_after_send, 40) << "the stopped rebuild read on through the streams";
+    std::printf("%s: answered %lld ms after it was sent, %ld reads after it\n", send.name,
+                static_cast<long long>(result.latency.count()), result.reads_after_send);
+    EXPECT_LT(result.latency, std::chrono::seconds(1));
+  }
+  ::unlink(path.c_str());
+}
+
+// The grant of the whole file belongs to the engine load it was given to. After a later page's
+// render was granted it, a fresh load for memory's sake takes the document's place: that load
+// was granted nothing, so its later pages are checked (and found) as the first load's were, and
+// every page draws as before. A fresh load that is stopped leaves the document in place with its
+// grant: the next page draws without another scan of the file.
+TEST_F(ReadGateEngine, TheWholeFileGrantGoesWithTheLoadItWasGivenTo) {
+  constexpr uint64_t kHole = uint64_t{64} << 20;
+  constexpr long kScanReads = kHole / 4096;
+  const std::string path = linearized_copy("grant-per-load", false, {.first_kid = true, .no_prev = true, .hole = kHole});
+  const auto render = [](JobHandlers& h, VectorSink& sink, uint64_t serial, int32_t page) {
+    h.run_job(job::RenderPage{1, serial, page, 300, 0}, sink);
+    return last_answer(sink);
+  };
+  std::vector<std::string> reference;
+  {
+    std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+    VectorSink sink;
+    handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+    ASSERT_EQ(last_answer(sink).rfind("opened 4 ", 0), 0u);
+    for (int32_t page = 0; page < docs::SAMPLE_PAGE_COUNT; ++page) {
+      reference.push_back(render(*handlers, sink, 1, page));
+      ASSERT_EQ(reference.back().rfind("image 300x", 0), 0u) << page;
+    }
+  }
+  for (bool fresh_load_stopped : {false, true}) {
+    SCOPED_TRACE(fresh_load_stopped ? "the fresh load stopped" : "the fresh load in place");
+    std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers(test_heap);
+    bool job_waits = false;
+    handlers->watch_waiting_jobs([&job_waits] { return job_waits; });
+    VectorSink sink;
+    handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+    ASSERT_EQ(last_answer(sink).rfind("opened 4 ", 0), 0u);
+    // The rebuild, then enough jobs for the fresh load to be due.
+    for (int32_t page : {2, 0, 2, 0}) EXPECT_EQ(render(*handlers, sink, 2, page), reference[page]);
+    g_heap += ENGINE_GROWTH_BOUND;
+    job_waits = fresh_load_stopped;
+    EXPECT_EQ(handlers->quiet(), Chore::FreshLoad);
+    job_waits = false;
+    const long reads_before = g_reads;
+    for (int32_t page : {3, 1, 2}) EXPECT_EQ(render(*handlers, sink, 3, page), reference[page]) << page;
+    if (fresh_load_stopped) {
+      EXPECT_LT(g_reads - reads_before, kScanReads / 10) << "the file scanned again";
+    }
+  }
+  ::unlink(path.c_str());
 }
 
 // A read that fails inside a stream fails that job with the reason, and the next job runs.

@@ -363,6 +363,33 @@ std::string write_linearized_fallback_copy(const std::string& dir, const std::st
                   "startxref" + std::string(bytes.size() - startxref - to_main.size() + 1, ' ') + main_xref + "%%EOF");
   }
   if (damage.no_prev) bytes.replace(prev, 5, "/Prav");
+  if (damage.length_in_object_stream) {
+    if (encrypted) return {};
+    // The third page is the one of 300 by 400 points.
+    const size_t page = bytes.find("/MediaBox [ 0 0 300 400 ]");
+    if (page == std::string::npos) return {};
+    const size_t contents = bytes.find("/Contents ", bytes.rfind(" obj", page));
+    if (contents == std::string::npos) return {};
+    const std::string number = bytes.substr(contents + 10, bytes.find(' ', contents + 10) - contents - 10);
+    const size_t start = bytes.find("\n" + number + " 0 obj\n") + 1;
+    const size_t end = bytes.find("endobj\n", start) + 7;
+    const size_t size_at = bytes.find("/Size ");
+    if (start == 0 || end < start || size_at == std::string::npos) return {};
+    const int next = std::stoi(bytes.substr(size_at + 6));
+    const std::string stream = std::to_string(next), length = std::to_string(next + 1), stream_length = std::to_string(next + 2);
+    const std::string content = "endstream\nBT /F1 18 Tf 72 720 Td (Page 3) Tj ET\n";
+    const std::string short_data = length + " 0 " + std::to_string(content.size()) + "\n";
+    const std::string through_header = "endstream\nendobj\n" + number + " 0 obj\n<< /Length " + length + " 0 R >>\nstream\n";
+    std::string laid = stream_length + " 0 obj\n" + std::to_string(short_data.size()) + "\nendobj\n" + stream +
+                       " 0 obj\n<< /Type /ObjStm /N 1 /First " + std::to_string(length.size() + 3) + " /Length " +
+                       stream_length + " 0 R >>\nstream\n" + short_data + through_header + content +
+                       "\nendstream\nendobj\n" + stream_length + " 0 obj\n" +
+                       std::to_string(short_data.size() + through_header.size()) + "\nendobj\n";
+    // As long as the stream it stands for, so that every offset after it stays.
+    if (laid.size() > end - start) return {};
+    laid.append(end - start - laid.size(), ' ');
+    bytes.replace(start, end - start, laid);
+  }
   const std::string path = dir + "/" + name + ".pdf";
   if (damage.hole == 0) return write_file(path, bytes) ? path : std::string();
   // The new length takes its extra digits from the blanks qpdf leaves after the dictionary.
@@ -380,6 +407,20 @@ std::string write_linearized_fallback_copy(const std::string& dir, const std::st
   bool ok = ::pwrite(fd, bytes.data(), split, 0) == static_cast<ssize_t>(split) &&
             ::pwrite(fd, bytes.data() + split, bytes.size() - split, static_cast<off_t>(split + damage.hole)) ==
                 static_cast<ssize_t>(bytes.size() - split);
+  if (damage.streams_of > 0) {
+    // Each stream's header and end written, its data a hole of zeros; the rest of the hole, too
+    // short for another stream, is white space to the rebuild.
+    const std::string tail = "\nendstream\nendobj\n";
+    uint64_t at = split;
+    for (int object = 1000; ok; ++object) {
+      const std::string head = std::to_string(object) + " 0 obj\n<< /Length " + std::to_string(damage.streams_of) + " >>\nstream\n";
+      if (at + head.size() + damage.streams_of + tail.size() > split + damage.hole) break;
+      ok = ::pwrite(fd, head.data(), head.size(), static_cast<off_t>(at)) == static_cast<ssize_t>(head.size()) &&
+           ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(at + head.size() + damage.streams_of)) ==
+               static_cast<ssize_t>(tail.size());
+      at += head.size() + damage.streams_of + tail.size();
+    }
+  }
   return ::close(fd) == 0 && ok ? path : std::string();
 }
 

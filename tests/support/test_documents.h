@@ -103,12 +103,24 @@ std::string two_column_paper_pdf();
 // - `no_prev`: the first page's trailer no longer leads to the main section, so the linearized load
 //   finds pages past the first only by asking for the whole file and rebuilding the section;
 // - `hole`: a sparse hole of that many bytes before the last startxref, the length in the
-//   linearization dictionary made to match; the rebuild then scans it.
+//   linearization dictionary made to match; the rebuild then scans it;
+// - `streams_of`: the hole filled with streams of that many bytes back to back (their data left
+//   sparse), which the rebuild copies one after the other;
+// - `length_in_object_stream` (no password only): the third page's content stream takes its
+//   /Length from an object stream placed right before it, whose data runs on through that
+//   stream's header, so that the page stream's data begins exactly where the object stream's data
+//   ends (the page stream begins with the word `endstream`, which ends the object stream's data
+//   for the engine and is an operator the page's drawing skips). The object stream's own /Length
+//   is an object defined twice: the short definition before it, which the rebuild takes as it
+//   meets the object stream (so that it goes on to find the page stream's header), the long one
+//   after, which the rebuilt cross-reference keeps. The page is the short stream's text alone.
 struct FallbackDamage {
   bool first_kid = false;
   bool root = false;
   bool no_prev = false;
   uint64_t hole = 0;
+  uint64_t streams_of = 0;
+  bool length_in_object_stream = false;
 };
 // Writes `dir`/`name`.pdf (and the undamaged document once, as `dir`/text-pages.pdf); returns its
 // path, or an empty string when qpdf or a write failed.
