@@ -3,7 +3,7 @@
 
   bench/timeline.py [--viewer build/src/app/pagix-viewer] [--runs 3] [--pgdn 50] [--raw] [--default] FILE.pdf
 
-Each run starts a fresh Xvfb (1400x1000x24), launches the viewer with software rendering (with
+Each run starts a fresh Xvfb (1400x1000x24) and a private session bus, launches the viewer with software rendering (with
 --default: the scene graph start-up chooses itself) and prints, in ms from the launch: main
 entered, the X server's answer about direct rendering when it is asked (its duration is "x query
 ms"), the application object, the GL probe when it runs and the scene graph chosen (its
@@ -93,6 +93,14 @@ def one_run():
                QT_ACCESSIBILITY="0")
     if args.default:
         del env["PAGIX_SOFTWARE_RENDERING"]
+    # A private session bus, as a desktop has one: without it the accessibility bridge starts
+    # dbus-launch for itself, and that would be timed as the program's QML load.
+    bus = None
+    if shutil.which("dbus-daemon"):
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                                "--address=unix:path=" + os.path.join(home, "bus")],
+                               env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
     err = open(home + "/stderr", "w+")
     launch = time.monotonic()
     app = subprocess.Popen([args.viewer, args.file], env=env, stdout=subprocess.DEVNULL, stderr=err)
@@ -172,6 +180,8 @@ def one_run():
         app.send_signal(signal.SIGTERM)
         try: app.wait(5)
         except subprocess.TimeoutExpired: app.kill()
+        if bus:
+            bus.terminate(); bus.wait()
         xvfb.terminate(); xvfb.wait()
         shutil.rmtree(home, ignore_errors=True)
     return row

@@ -537,6 +537,13 @@ void App::on_event(WindowPort& w, pdf::event::Opened& e) {
   w.set_page_count(static_cast<int32_t>(page_count_));
   w.set_has_document(true);
   w.set_password_dialog_visible(false);
+  // The window has made room for the document (the thumbnail panel) by now: the first layout
+  // is made at the page area's new size, rather than at the old one and again once the
+  // window reports the new one, which would put the first render off by another delay.
+  if (const auto area = w.page_area_size(); area && area->first > 0 && area->second > 0) {
+    viewport_width_ = area->first;
+    viewport_height_ = area->second;
+  }
   refresh_visible_pages(w);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/spread_layout.h"
@@ -103,6 +104,9 @@ class WindowPort {
   virtual void toggle_dark_mode() = 0;
   // Physical pixels per logical pixel of the window.
   virtual double scale_factor() const = 0;
+  // The page area's size as the window is laid out now (it follows every property written to
+  // it at once), or nothing when there is no window to ask.
+  virtual std::optional<std::pair<float, float>> page_area_size() const = 0;
   virtual PagesModel& pages() = 0;
   virtual ThumbnailsModel& thumbnails() = 0;
 };

@@ -24,6 +24,10 @@ namespace {
 // policy, and how this fits in it, is in pdf/engine_memory.h.
 constexpr int IMAGE_GARBAGE_DELAY_MS = 500;
 
+// The page area's size, which the window keeps up to date and the controller only reads.
+constexpr const char* PAGE_AREA_WIDTH = "viewportWidth";
+constexpr const char* PAGE_AREA_HEIGHT = "viewportHeight";
+
 // The name of each property in the window's contract. They are checked against the window
 // once, at start-up, so a wrong one cannot ship.
 const char* name_of(WindowProperty property) {
@@ -67,6 +71,13 @@ void check_window_properties(const QObject& window) {
       std::abort();
     }
   }
+  for (const char* name : {PAGE_AREA_WIDTH, PAGE_AREA_HEIGHT}) {
+    if (meta->indexOfProperty(name) < 0) {
+      std::fprintf(stderr, "main window lacks the property %s\n", name);
+      std::fflush(stderr);
+      std::abort();
+    }
+  }
 }
 
 }  // namespace
@@ -99,17 +110,15 @@ class Controller::ReceiverSource final : public EventSource {
   pdf::EventReceiver receiver_;
 };
 
-Controller::Controller(QQmlEngine& engine, QQuickWindow& window, std::unique_ptr<WorkerPort> worker,
-                       pdf::EventReceiver events, QObject* parent)
+Controller::Controller(QQmlEngine& engine, std::unique_ptr<WorkerPort> worker, pdf::EventReceiver events,
+                       QObject* parent)
     : QObject(parent),
       engine_(engine),
-      window_(&window),
       clock_(std::make_unique<SystemClock>()),
       clipboard_(std::make_unique<SystemClipboard>()),
       app_(std::make_unique<App>(std::move(worker), *clock_, *clipboard_)),
       events_(std::make_unique<ReceiverSource>(std::move(events))),
       poll_timer_(std::make_unique<QTimer>()) {
-  check_window_properties(window);
   garbage_timer_.setSingleShot(true);
   garbage_timer_.setInterval(IMAGE_GARBAGE_DELAY_MS);
   QObject::connect(&garbage_timer_, &QTimer::timeout, this, [this] { engine_.collectGarbage(); });
@@ -121,6 +130,21 @@ Controller::Controller(QQmlEngine& engine, QQuickWindow& window, std::unique_ptr
   write(WindowProperty::AppVersion, QString::fromLatin1(APP_VERSION));
   write(WindowProperty::Pages, QVariant::fromValue(static_cast<QObject*>(&pages_model_)));
   write(WindowProperty::Thumbnails, QVariant::fromValue(static_cast<QObject*>(&thumbnails_model_)));
+
+  poll_timer_->setInterval(24);
+  poll_timer_->setTimerType(Qt::PreciseTimer);
+  connect(poll_timer_.get(), &QTimer::timeout, this, &Controller::onPoll);
+}
+
+void Controller::attach_window(QQuickWindow& window) {
+  if (attached_) return;
+  attached_ = true;
+  check_window_properties(window);
+  window_ = &window;
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    if (held_[i]) write(static_cast<WindowProperty>(i), *held_[i]);
+    held_[i].reset();
+  }
 
   // Queued: a property written by App runs QML change handlers at once, and none of them may
   // reach App while it is still inside a command.
@@ -148,10 +172,13 @@ Controller::Controller(QQmlEngine& engine, QQuickWindow& window, std::unique_ptr
   connect_signal(SIGNAL(selectionDrag(int,double,double)), SLOT(onSelectionDrag(int,double,double)));
   connect_signal(SIGNAL(viewportResized(double,double)), SLOT(onViewportResized(double,double)));
 
-  poll_timer_->setInterval(24);
-  poll_timer_->setTimerType(Qt::PreciseTimer);
-  connect(poll_timer_.get(), &QTimer::timeout, this, &Controller::onPoll);
-  poll_timer_->start();
+
+  // An open sent while the window was loading has often been answered by now: applied before
+  // the window is first shown, the document's first layout is made at once and the window's
+  // first frame already shows it. The poll's period starts from here, so the render that
+  // layout asks for goes out at the second poll.
+  onPoll();
+  if (poll_timer_) poll_timer_->start();
 }
 
 Controller::~Controller() {
@@ -177,11 +204,15 @@ void Controller::write(WindowProperty property, const QVariant& value) {
   // Written as QML writes it: a property's first write replaces the window's default rule for
   // it (hasNextPage and hasPreviousPage), where QObject::setProperty would leave the rule to
   // overwrite the value at its next change.
-  if (window_) QQmlProperty::write(window_.data(), QString::fromLatin1(name_of(property)), value);
+  if (window_) {
+    QQmlProperty::write(window_.data(), QString::fromLatin1(name_of(property)), value);
+  } else if (!attached_) {
+    held_[static_cast<std::size_t>(property)] = value;
+  }
 }
 
 void Controller::open_path(const std::string& path) {
-  if (window_) app_->open_document(*this, path, std::nullopt);
+  if (window_ || !attached_) app_->open_document(*this, path, std::nullopt);
 }
 
 // ---- WindowPort ------------------------------------------------------------------------
@@ -209,6 +240,15 @@ void Controller::toggle_dark_mode() {
   if (window_) write(WindowProperty::DarkMode, !window_->property(name_of(WindowProperty::DarkMode)).toBool());
 }
 double Controller::scale_factor() const { return window_ ? window_->devicePixelRatio() : 1.0; }
+std::optional<std::pair<float, float>> Controller::page_area_size() const {
+  if (!window_) return std::nullopt;
+  bool width_ok = false;
+  bool height_ok = false;
+  const double width = window_->property(PAGE_AREA_WIDTH).toDouble(&width_ok);
+  const double height = window_->property(PAGE_AREA_HEIGHT).toDouble(&height_ok);
+  if (!width_ok || !height_ok) return std::nullopt;
+  return std::make_pair(static_cast<float>(width), static_cast<float>(height));
+}
 
 // ---- Commands ----------------------------------------------------------------------------
 

@@ -5,9 +5,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/app.h"
 #include "app/qt_models.h"
@@ -31,11 +34,17 @@ enum class WindowProperty {
 class Controller final : public QObject, private WindowPort {
   Q_OBJECT
  public:
-  // `window` is the root MainWindow; the controller does nothing once it is gone. A window
-  // that lacks a property of the contract ends the program with the property's name.
-  Controller(QQmlEngine& engine, QQuickWindow& window, std::unique_ptr<WorkerPort> worker,
-             pdf::EventReceiver events, QObject* parent = nullptr);
+  // Made before the window, so that a document can be sent to the worker while the window is
+  // still being loaded; what App writes until then is held for the window.
+  Controller(QQmlEngine& engine, std::unique_ptr<WorkerPort> worker, pdf::EventReceiver events,
+             QObject* parent = nullptr);
   ~Controller() override;
+
+  // `window` is the root MainWindow; the controller does nothing once it is gone. A window
+  // that lacks a property of the contract ends the program with the property's name. The
+  // window is given what was held for it, what the worker has answered so far is applied at
+  // once (a window not yet shown is laid out for it), and the poll starts. Once only.
+  void attach_window(QQuickWindow& window);
 
   // As if the path had been chosen in the file dialog.
   void open_path(const std::string& path);
@@ -97,6 +106,7 @@ class Controller final : public QObject, private WindowPort {
   void set_zoom_percent(float percent) override;
   void toggle_dark_mode() override;
   double scale_factor() const override;
+  std::optional<std::pair<float, float>> page_area_size() const override;
   PagesModel& pages() override { return pages_model_; }
   ThumbnailsModel& thumbnails() override { return thumbnails_model_; }
 
@@ -105,6 +115,9 @@ class Controller final : public QObject, private WindowPort {
 
   QQmlEngine& engine_;
   QPointer<QQuickWindow> window_;
+  bool attached_ = false;
+  // The last value of each property written before the window was there.
+  std::array<std::optional<QVariant>, static_cast<std::size_t>(WindowProperty::Count)> held_;
   QtPagesModel pages_model_;
   QtThumbnailsModel thumbnails_model_;
   std::unique_ptr<SystemClock> clock_;

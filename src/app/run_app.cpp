@@ -29,6 +29,14 @@ std::variant<std::unique_ptr<Viewer>, std::string> Viewer::create(const std::opt
   std::unique_ptr<Viewer> viewer(new Viewer);
   viewer->engine_ = std::make_unique<QQmlApplicationEngine>();
   viewer->engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+
+  // The worker binds the engine and opens the document while the window is being loaded.
+  auto [event_sender, event_receiver] = pdf::make_event_channel();
+  pdf::PdfClient client = pdf::start_pdf_worker(std::move(event_sender));
+  viewer->controller_ = std::make_unique<Controller>(
+      *viewer->engine_, std::make_unique<PdfClientPort>(std::move(client)), std::move(event_receiver));
+  if (path) viewer->controller_->open_path(*path);
+
   QStringList errors;
   QObject::connect(viewer->engine_.get(), &QQmlApplicationEngine::warnings, viewer->engine_.get(),
                    [&errors](const QList<QQmlError>& warnings) {
@@ -44,13 +52,7 @@ std::variant<std::unique_ptr<Viewer>, std::string> Viewer::create(const std::opt
     return (errors.isEmpty() ? QStringLiteral("the main window could not be created") : errors.join('\n'))
         .toStdString();
   }
-
-  auto [event_sender, event_receiver] = pdf::make_event_channel();
-  pdf::PdfClient client = pdf::start_pdf_worker(std::move(event_sender));
-  viewer->controller_ = std::make_unique<Controller>(
-      *viewer->engine_, *viewer->window_, std::make_unique<PdfClientPort>(std::move(client)),
-      std::move(event_receiver));
-  if (path) viewer->controller_->open_path(*path);
+  viewer->controller_->attach_window(*viewer->window_);
   return viewer;
 }
 

@@ -50,6 +50,9 @@ struct FakeWindow final : WindowPort {
   float zoom_percent = 100;
   bool dark_mode = false;
   double scale = 1.0;
+  // The page area's size the window answers with; a document shown in it changes it at once.
+  std::optional<std::pair<float, float>> page_area;
+  std::optional<std::pair<float, float>> page_area_with_document;
   int writes = 0;
   FakeModel<PageRow> pages_model;
   FakeModel<ThumbnailRow> thumbnails_model;
@@ -72,6 +75,9 @@ struct FakeWindow final : WindowPort {
   void set_zoom_percent(float v) override { zoom_percent = v, ++writes; }
   void toggle_dark_mode() override { dark_mode = !dark_mode, ++writes; }
   double scale_factor() const override { return scale; }
+  std::optional<std::pair<float, float>> page_area_size() const override {
+    return has_document && page_area_with_document ? page_area_with_document : page_area;
+  }
   PagesModel& pages() override { return pages_model; }
   ThumbnailsModel& thumbnails() override { return thumbnails_model; }
 };

@@ -465,6 +465,51 @@ TEST_F(AppTest, ViewportChangesAboveTwoPixels) {
   EXPECT_FLOAT_EQ(app.viewport_width(), 900);
 }
 
+// The first layout of a document is made at the size the window gives the page area once it
+// shows the document, and the window's own report of that size afterwards lays nothing out
+// again, so the first render is sent one delay after the open. A window that answers nothing
+// usable leaves the size the controller had.
+TEST_F(AppTest, FirstLayoutTakesThePageAreaTheWindowMadeForTheDocument) {
+  using Area = std::optional<std::pair<float, float>>;
+  struct Case {
+    const char* name;
+    Area welcome;        // the page area before the document is shown
+    Area with_document;  // once it is
+    float width, height;  // the first layout's viewport
+  };
+  const Case cases[] = {
+      {"room made for the thumbnails", std::pair{1026.f, 750.f}, std::pair{864.f, 750.f}, 864, 750},
+      {"same size either way", std::pair{900.f, 700.f}, std::nullopt, 900, 700},
+      {"no window to ask", std::nullopt, std::nullopt, 720, 650},
+      {"not laid out yet", std::pair{0.f, 0.f}, std::pair{0.f, 0.f}, 720, 650},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakedApp f;
+    f.w.page_area = c.welcome;
+    f.w.page_area_with_document = c.with_document;
+    f.app.open_document(f.w, "/docs/doc.pdf", std::nullopt);
+    f.events.queue.push_back(ev::Opened{"doc.pdf", f.app.generation(), 3, 612, 792});
+    f.app.poll_worker_events(f.w, f.events);
+    EXPECT_FLOAT_EQ(f.app.viewport_width(), c.width);
+    EXPECT_FLOAT_EQ(f.app.viewport_height(), c.height);
+    // Fitted into the page area less the margin.
+    const float fitted = std::min((c.width - 40) / 612, (c.height - 40) / 792);
+    EXPECT_NEAR(f.app.zoom(), fitted, 1e-5);
+    ASSERT_EQ(f.app.pending_renders().size(), 1u);
+    const uint64_t epoch = f.app.layout_epoch();
+    const auto due = f.app.pending_renders().front().due;
+    if (const Area shown = f.w.page_area_size(); shown && shown->first > 0) {
+      // The window's report, after its layout pass.
+      f.clock.advance_ms(10);
+      f.app.viewport_resized(f.w, shown->first, shown->second);
+      EXPECT_EQ(f.app.layout_epoch(), epoch) << "laid out twice";
+      ASSERT_EQ(f.app.pending_renders().size(), 1u);
+      EXPECT_EQ(f.app.pending_renders().front().due, due) << "the render was put off";
+    }
+  }
+}
+
 TEST_F(AppTest, ThumbnailRowsFollowTheGroupOfTheCurrentPage) {
   open(40);
   ASSERT_EQ(w.thumbnails_model.rows.size(), 8u);

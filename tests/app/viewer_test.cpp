@@ -8,8 +8,10 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QProcess>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +25,7 @@
 
 #include "app/controller.h"
 #include "app/run_app.h"
+#include "app_fakes.h"
 #include "test_documents.h"
 
 using pagix::app::Viewer;
@@ -37,9 +40,11 @@ std::unique_ptr<Viewer> start(const std::optional<std::string>& path) {
   return std::move(std::get<std::unique_ptr<Viewer>>(created));
 }
 
-QAbstractItemModel* model(Viewer& viewer, const char* name) {
-  return qobject_cast<QAbstractItemModel*>(viewer.window().property(name).value<QObject*>());
+QAbstractItemModel* model_of(QQuickWindow& window, const char* name) {
+  return qobject_cast<QAbstractItemModel*>(window.property(name).value<QObject*>());
 }
+
+QAbstractItemModel* model(Viewer& viewer, const char* name) { return model_of(viewer.window(), name); }
 
 QVariant role(QAbstractItemModel* m, int row, const char* name) {
   if (!m || row >= m->rowCount()) return {};
@@ -111,6 +116,62 @@ class ViewerTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!role(pages, 0, "highlights").toList().isEmpty(), WAIT_MS);
     for (const QVariant& highlight : role(pages, 0, "highlights").toList())
       QVERIFY(highlight.toMap().value("active").toBool());
+  }
+
+  // The controller is made, and the open sent, before the window is loaded. What it wrote until
+  // then reaches the window, and an answer that came meanwhile is applied before the window is
+  // first shown: its first frame has the document laid out at the page area it shows it in,
+  // and the window's own first report of that area lays nothing out again.
+  void theWindowComesUpWithWhatHappenedWhileItLoaded_data() {
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("open still running") << false;
+    QTest::newRow("open answered") << true;
+  }
+
+  void theWindowComesUpWithWhatHappenedWhileItLoaded() {
+    QFETCH(bool, answered);
+    using namespace pagix::app;
+    testing::WorkerLog log;
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    auto [events, receiver] = pagix::pdf::make_event_channel();
+    Controller controller(engine, std::make_unique<testing::FakeWorker>(log), std::move(receiver));
+    controller.open_path("/docs/doc.pdf");
+    QCOMPARE(log.jobs.size(), 1u);
+    if (answered) QVERIFY(events.try_send(pagix::pdf::event::Opened{"doc.pdf", 1, 3, 612, 792}).status ==
+                          pagix::pdf::SendStatus::Sent);
+
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pagix/main_window/MainWindow.qml")));
+    QVERIFY(!engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QVERIFY(window);
+    controller.attach_window(*window);
+    // Nothing of the event loop has run yet.
+    QCOMPARE(window->property("appVersion").toString(), QStringLiteral("0.1.0"));
+    QVERIFY(model_of(*window, "pages"));
+    QCOMPARE(window->property("busy").toBool(), true);
+    QCOMPARE(window->property("hasDocument").toBool(), answered);
+    if (!answered) {
+      QCOMPARE(window->property("statusText").toString(), QStringLiteral("문서를 여는 중입니다."));
+      return;
+    }
+    QCOMPARE(window->property("pageCount").toInt(), 3);
+    QCOMPARE(model_of(*window, "pages")->rowCount(), 1);
+    const App& app = controller.app();
+    QCOMPARE(app.viewport_width(), window->property("viewportWidth").toFloat());
+    QCOMPARE(app.viewport_height(), window->property("viewportHeight").toFloat());
+    const uint64_t epoch = app.layout_epoch();
+
+    QSignalSpy reported(window, SIGNAL(viewportResized(double,double)));
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(reported.count() >= 1, WAIT_MS);
+    // Posted after the report's queued delivery to the controller, so run after it.
+    bool delivered = false;
+    QMetaObject::invokeMethod(window, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(delivered, WAIT_MS);
+    QCOMPARE(reported.first().at(0).toFloat(), app.viewport_width());
+    QCOMPARE(app.layout_epoch(), epoch);
+    controller.stop_polling();
   }
 
   // Opening another document lets go of the first one's page buffers, although the page items
