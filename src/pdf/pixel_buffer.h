@@ -23,7 +23,7 @@ void unmap_pixel_memory(void* memory, std::size_t bytes);
 
 // At most this many mappings of at most this many bytes together are kept.
 inline constexpr std::size_t PIXEL_KEEP_MAPPINGS = 2;
-inline constexpr std::size_t PIXEL_KEEP_BYTES = 32u << 20;
+inline constexpr std::size_t PIXEL_KEEP_BYTES = 16u << 20;
 
 // Pages are being drawn: freed mappings are kept from now on.
 void keep_freed_pixel_memory();

@@ -1,5 +1,5 @@
 // Mappings kept for the next pixel buffer of their length: which are kept, which one serves, and
-// that no more than two, 32 MiB together, are ever held.
+// that no more than PIXEL_KEEP_MAPPINGS, PIXEL_KEEP_BYTES together, are ever held.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +28,8 @@ TEST(KeptPixelMemory, ServesOnlyItsLengthAndNeverHoldsMoreThanTheCap) {
     const char* name;
     std::vector<Step> steps;
   };
-  const long A = 4 * MiB, B = 6 * MiB, C = 2 * MiB, Big = 20 * MiB;
+  const long A = 4 * MiB, B = 6 * MiB, C = 2 * MiB, Big = PIXEL_KEEP_BYTES / 2 + MiB;
+  const long Over = PIXEL_KEEP_BYTES + MiB;
   const Case cases[] = {
       {"nothing kept before pages are drawn",
        {{Map, A}, {Free, A, 'a', 0, 0}, {Map, A, 0}}},
@@ -42,10 +43,10 @@ TEST(KeptPixelMemory, ServesOnlyItsLengthAndNeverHoldsMoreThanTheCap) {
        {{Open}, {Map, A}, {Map, B}, {Map, C},
         {Free, A, 'a', 1, A}, {Free, B, 'b', 2, A + B}, {Free, C, 'c', 2, B + C},
         {Map, A, 0, 2, B + C}, {Map, B, 'b', 1, C}, {Map, C, 'c', 0, 0}}},
-      {"32 MiB at most together: the newest stays",
+      {"the byte cap together: the newest stays",
        {{Open}, {Map, Big}, {Map, Big}, {Free, Big, 'x', 1, Big}, {Free, Big, 'y', 1, Big}, {Map, Big, 'y', 0, 0}}},
       {"a mapping over the cap is never kept",
-       {{Open}, {Map, 33 * MiB}, {Free, 33 * MiB, 'z', 0, 0}, {Map, 33 * MiB, 0}}},
+       {{Open}, {Map, Over}, {Free, Over, 'z', 0, 0}, {Map, Over, 0}}},
       {"released: everything goes, and nothing is kept until pages are drawn again",
        {{Open}, {Map, A}, {Map, B}, {Free, A, 'a', 1, A}, {Release, 0, 0, 0, 0}, {Free, B, 'b', 0, 0},
         {Map, A, 0}, {Open}, {Free, A, 'c', 1, A}, {Map, A, 'c', 0, 0}}},
