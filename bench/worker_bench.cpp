@@ -9,12 +9,20 @@
 // The process is pinned to the CPU it starts on, and large blocks are kept in the heap
 // instead of being mapped and unmapped per page: on a virtual machine the vCPUs differ in
 // speed from moment to moment and page faults dominate, which would measure the machine,
-// not the worker. Set PAGIX_BENCH_UNPINNED to run without either.
+// not the worker. Set PAGIX_BENCH_UNPINNED to run without either, PAGIX_BENCH_APP_ALLOCATOR
+// to keep the pinning but run under the program's own allocator settings.
+//
+// The worker's housekeeping (the trim, a fresh load) runs once it has had no job for a quiet
+// spell, that is while the other ways are timed: after each worker round the bench waits
+// until its worker has done it, and prints how long it took and the longest a small
+// allocation on this thread waited meanwhile (a trim locks every arena, this thread's too).
 #include <QGuiApplication>
 #include <malloc.h>
 #include <sched.h>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,11 +31,14 @@
 #include <vector>
 
 #include "pdf/document.h"
+#include "pdf/engine_memory.h"
 #include "pdf/engine.h"
 #include "pdf/engine_objects.h"
 #include "pdf/job_handlers.h"
 #include "pdf/pdf_client.h"
 #include "pdf/render.h"
+#include "pdf/system_fonts.h"
+#include "pdf/worker.h"
 #include "pdf/text_codec.h"
 #include "pdf/text_layer.h"
 #include "test_documents.h"
@@ -60,6 +71,75 @@ class CountingSink final : public EventSink {
   }
   size_t images = 0, bytes = 0, matches = 0, failures = 0;
   bool opened = false, finished = false;
+};
+
+// The engine handlers as the worker runs them, telling the bench when the worker's quiet-spell
+// housekeeping is over (it asked for a chore and got none), and how long the chores took.
+class WatchedHandlers final : public JobHandlers {
+ public:
+  explicit WatchedHandlers(std::unique_ptr<JobHandlers> inner) : inner_(std::move(inner)) {}
+  bool run_job(PdfJob job, EventSink& events) override {
+    busy();
+    return inner_->run_job(std::move(job), events);
+  }
+  bool search_runnable() const override { return inner_->search_runnable(); }
+  bool search_step(EventSink& events) override {
+    busy();
+    return inner_->search_step(events);
+  }
+  Chore nothing_waits() override { return inner_->nothing_waits(); }
+  Chore quiet() override {
+    const auto start = Clock::now();
+    const Chore chore = inner_->quiet();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::lock_guard lock(mutex_);
+    if (chore == Chore::None) {
+      settled_ = true;
+      changed_.notify_all();
+    } else {
+      (chore == Chore::Trim ? trim_ms_ : load_ms_) += ms;
+    }
+    return chore;
+  }
+  void watch_superseding_jobs(SupersedingJobProbe probe) override { inner_->watch_superseding_jobs(std::move(probe)); }
+  void watch_waiting_jobs(SupersedingJobProbe probe) override { inner_->watch_waiting_jobs(std::move(probe)); }
+  void shutdown() override { inner_->shutdown(); }
+
+  struct Housekeeping {
+    double wait_ms = 0, trim_ms = 0, load_ms = 0, longest_malloc_ms = 0;
+  };
+  // Waits until the worker's housekeeping after its last job is over, allocating a little on
+  // this thread all along.
+  Housekeeping settle() {
+    Housekeeping h;
+    const auto start = Clock::now();
+    std::unique_lock lock(mutex_);
+    while (!settled_) {
+      lock.unlock();
+      const auto before = Clock::now();
+      void* volatile block = std::malloc(64 + static_cast<size_t>(before.time_since_epoch().count() & 1023));
+      std::free(block);
+      h.longest_malloc_ms =
+          std::max(h.longest_malloc_ms, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      lock.lock();
+    }
+    h.wait_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    h.trim_ms = std::exchange(trim_ms_, 0.0);
+    h.load_ms = std::exchange(load_ms_, 0.0);
+    return h;
+  }
+
+ private:
+  void busy() {
+    std::lock_guard lock(mutex_);
+    settled_ = false;
+  }
+  std::unique_ptr<JobHandlers> inner_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool settled_ = true;
+  double trim_ms_ = 0, load_ms_ = 0;
 };
 
 struct Figures {
@@ -128,6 +208,9 @@ Figures run_handlers(const std::string& path, int pages, uint32_t width, const s
     std::fprintf(stderr, "open failed\n");
     std::exit(1);
   }
+  // The first page drawn untimed, as the worker's round draws it with the open.
+  handlers->run_job(job::RenderPage{1, 1, 0, width, 0}, sink);
+  sink.images = 0;
   auto start = Clock::now();
   for (int p = 0; p < pages; ++p) handlers->run_job(job::RenderPage{1, 1, p, width, 0}, sink);
   f.render = seconds_since(start);
@@ -140,8 +223,8 @@ Figures run_handlers(const std::string& path, int pages, uint32_t width, const s
   return f;
 }
 
-// The same engine work as a render job: page, bitmap, draw, copy, character boxes.
-size_t render_direct(api::FPDF_DOCUMENT doc, int index, uint32_t width) {
+// The same engine work as a render job: page, bitmap, draw (the form too), copy, character boxes.
+size_t render_direct(api::FPDF_DOCUMENT doc, api::FPDF_FORMHANDLE form, int index, uint32_t width) {
   PageHandle page(engine_call<&api::Api::FPDF_LoadPage>(doc, index));
   const float w = engine_call<&api::Api::FPDF_GetPageWidthF>(page.get());
   const float h = engine_call<&api::Api::FPDF_GetPageHeightF>(page.get());
@@ -150,6 +233,7 @@ size_t render_direct(api::FPDF_DOCUMENT doc, int index, uint32_t width) {
   BitmapHandle bitmap(engine_call<&api::Api::FPDFBitmap_CreateEx>(W, H, api::FPDFBitmap_BGRA, nullptr, 0));
   engine_call<&api::Api::FPDFBitmap_FillRect>(bitmap.get(), 0, 0, W, H, 0xFFFFFFFFul);
   engine_call<&api::Api::FPDF_RenderPageBitmap>(bitmap.get(), page.get(), 0, 0, W, H, 0, 0x11);
+  if (form != nullptr) engine_call<&api::Api::FPDF_FFLDraw>(form, bitmap.get(), page.get(), 0, 0, W, H, 0, 0x11);
   const auto* buffer = static_cast<const uint8_t*>(engine_call<&api::Api::FPDFBitmap_GetBuffer>(bitmap.get()));
   const int stride = engine_call<&api::Api::FPDFBitmap_GetStride>(bitmap.get());
   std::vector<uint8_t> pixels(buffer, buffer + static_cast<size_t>(stride) * H);
@@ -202,8 +286,10 @@ Figures run_direct(const std::string& path, int pages, uint32_t width, const std
   auto* opened = std::get_if<OpenSucceeded>(&outcome);
   if (opened == nullptr) std::exit(1);
   const api::FPDF_DOCUMENT doc = opened->document->document();
+  const api::FPDF_FORMHANDLE form = opened->document->form();
+  render_direct(doc, form, 0, width);
   auto start = Clock::now();
-  for (int p = 0; p < pages; ++p) f.images += render_direct(doc, p, width) > 0 ? 1 : 0;
+  for (int p = 0; p < pages; ++p) f.images += render_direct(doc, form, p, width) > 0 ? 1 : 0;
   f.render = seconds_since(start);
   const std::u16string query = to_utf16_nul_terminated(decode_utf8_lossy(word));
   start = Clock::now();
@@ -237,6 +323,10 @@ int main(int argc, char** argv) {
     CPU_ZERO(&one);
     CPU_SET(static_cast<unsigned>(std::max(0, sched_getcpu())), &one);
     sched_setaffinity(0, sizeof one, &one);
+  }
+  if (std::getenv("PAGIX_BENCH_APP_ALLOCATOR") != nullptr) {
+    configure_allocator();
+  } else if (std::getenv("PAGIX_BENCH_UNPINNED") == nullptr) {
     mallopt(M_MMAP_THRESHOLD, 128 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
   }
@@ -258,7 +348,15 @@ int main(int argc, char** argv) {
   }
 
   EventChannel channel = make_event_channel();
-  PdfClient client = start_pdf_worker(std::move(channel.sender));
+  // The worker as the program starts it, with its handlers watched.
+  auto watched_handlers = std::make_shared<std::unique_ptr<WatchedHandlers>>(
+      std::make_unique<WatchedHandlers>(make_engine_job_handlers()));
+  WatchedHandlers& watched = **watched_handlers;
+  PdfClient client =
+      start_worker_thread(std::move(channel.sender), [watched_handlers](JobReceiver jobs, EventSender events) {
+        auto fonts = SystemFontHook::install();
+        run_pdf_worker(std::move(jobs), std::move(events), std::nullopt, std::move(*watched_handlers));
+      });
   if (client.start_error()) {
     std::fprintf(stderr, "%s\n", client.start_error()->c_str());
     return 1;
@@ -272,8 +370,20 @@ int main(int argc, char** argv) {
     best = {std::min(best.render, f.render), std::min(best.search, f.search), f.images, f.matches,
             std::min(best.first_page, f.first_page)};
   };
+  WatchedHandlers::Housekeeping worst_housekeeping;
+  const auto settle = [&watched, &worst_housekeeping] {
+    const WatchedHandlers::Housekeeping h = watched.settle();
+    worst_housekeeping = {std::max(worst_housekeeping.wait_ms, h.wait_ms),
+                          std::max(worst_housekeeping.trim_ms, h.trim_ms),
+                          std::max(worst_housekeeping.load_ms, h.load_ms),
+                          std::max(worst_housekeeping.longest_malloc_ms, h.longest_malloc_ms)};
+    std::printf("  worker housekeeping: over %.0f ms after its last job; trim %.1f ms, fresh load %.1f ms; "
+                "longest allocation here meanwhile %.2f ms\n",
+                h.wait_ms, h.trim_ms, h.load_ms, h.longest_malloc_ms);
+  };
   for (int r = 0; r < rounds; ++r) {
     const Figures w = run_worker(client, channel.receiver, static_cast<uint64_t>(r) + 1, path, pages, width, word);
+    settle();
     const Figures h = run_handlers(path, pages, width, word);
     const Figures d = run_direct(path, pages, width, word);
     // The handlers again on a thread of their own, without channels: tells the cost of the
@@ -300,6 +410,7 @@ int main(int argc, char** argv) {
       next_event(channel.receiver);
     }
     const double worker_trip = seconds_since(start) / TRIPS;
+    settle();
     auto handlers = make_engine_job_handlers();
     CountingSink sink;
     handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
@@ -313,8 +424,11 @@ int main(int argc, char** argv) {
   }
   std::printf("%s: %d pages at %u px, search \"%s\", best of %d rounds\n", path.c_str(), pages, width, word.c_str(),
               rounds);
+  std::printf("worker housekeeping, worst of the rounds: trim %.1f ms, fresh load %.1f ms, longest allocation on "
+              "another thread meanwhile %.2f ms\n",
+              worst_housekeeping.trim_ms, worst_housekeeping.load_ms, worst_housekeeping.longest_malloc_ms);
   std::printf("first page through the worker (open + render of page 1): %.1f ms\n", best_worker.first_page * 1e3);
-  std::printf("render  worker %8.3f s  handlers %8.3f s  direct %8.3f s  (%zu/%zu/%zu images)  worker/direct %.3f\n",
+  std::printf("render  worker %8.4f s  handlers %8.4f s  direct %8.4f s  (%zu/%zu/%zu images)  worker/direct %.3f\n",
               best_worker.render, best_handlers.render, best_direct.render, best_worker.images, best_handlers.images,
               best_direct.images, best_worker.render / best_direct.render);
   std::printf("search  worker %8.3f s  handlers %8.3f s  direct %8.3f s  (%zu/%zu/%zu hits)  worker/direct %.3f\n",

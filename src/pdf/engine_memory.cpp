@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "pdf/pixel_buffer.h"
 #include "pdf/timeline.h"
 
 namespace pagix::pdf {
@@ -21,7 +22,10 @@ uint64_t heap_in_use() {
   return static_cast<uint64_t>(info.uordblks) + static_cast<uint64_t>(info.hblkhd);
 }
 
-void trim_heap() { malloc_trim(0); }
+void trim_heap() {
+  release_kept_pixel_memory();
+  malloc_trim(0);
+}
 
 void mark_chore(Chore chore, std::chrono::steady_clock::time_point start,
                 std::optional<std::chrono::steady_clock::time_point> job_waiting_since) {

@@ -4,7 +4,10 @@
 // - Pixels. Page images are megabytes each and come and go all the time. They are mapped one by
 //   one (PixelAllocator, pixel_buffer.h), and the allocator's mmap threshold is fixed at start-up
 //   (configure_allocator), so large buffers go back to the system the moment they are freed,
-//   whatever the allocator did before.
+//   whatever the allocator did before. While pages are being drawn, the last two mappings let
+//   go of (16 MiB at most) wait for the next buffer of their length instead, since writing a new
+//   mapping's pages the first time costs more than drawing most pages; the quiet spell's trim
+//   gives them back.
 // - The engine. It keeps every object it has parsed (fonts, resources, page trees) until its
 //   document closes, so a long document read page after page grows without end. The worker loads
 //   the document afresh when that growth passes a bound (EngineGrowth). On a document of a

@@ -4,7 +4,9 @@
 // its mmap threshold after a few large frees, so memory would follow the peak, not the
 // caches' budgets. Large buffers are therefore mapped and unmapped directly: the pages go
 // back to the system the moment the last holder lets go, whatever the allocator did before.
-// The memory policy as a whole is in engine_memory.h.
+// While pages are being drawn, the last two let go of are kept for the next buffer of their
+// length: the first write to a new mapping costs more than drawing the page on memory written
+// before. The memory policy as a whole is in engine_memory.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +16,25 @@
 
 namespace pagix::pdf {
 
+// A kept mapping of the length when there is one (it holds an older page), else a new one.
 void* map_pixel_memory(std::size_t bytes);
+// Kept while freed mappings are being kept and there is room, else unmapped.
 void unmap_pixel_memory(void* memory, std::size_t bytes);
+
+// At most this many mappings of at most this many bytes together are kept.
+inline constexpr std::size_t PIXEL_KEEP_MAPPINGS = 2;
+inline constexpr std::size_t PIXEL_KEEP_BYTES = 16u << 20;
+
+// Pages are being drawn: freed mappings are kept from now on.
+void keep_freed_pixel_memory();
+// Unmaps every kept mapping and keeps none until pages are drawn again.
+void release_kept_pixel_memory();
+
+struct KeptPixelMemory {
+  std::size_t mappings = 0;
+  std::size_t bytes = 0;
+};
+KeptPixelMemory kept_pixel_memory();
 
 // Buffers below this size (a few rows, tiny thumbnails) stay with malloc.
 inline constexpr std::size_t PIXEL_MAP_MIN = 64 * 1024;
@@ -41,9 +60,9 @@ struct PixelAllocator {
       unmap_pixel_memory(p, bytes);
     }
   }
-  // A resize leaves the new pixels as they come: the engine fills every one of them before
-  // anyone reads it, and zeroing megabytes first cost a tenth of a render. Given values still
-  // go in as given.
+  // A resize leaves the new pixels as they come (zeros, or an older page in a kept mapping):
+  // the engine fills every one of them before anyone reads it, and zeroing megabytes first
+  // cost a tenth of a render. Given values still go in as given.
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;

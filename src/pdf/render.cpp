@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "pdf/pixel_buffer.h"
 #include "pdf/text_layer.h"
 
 namespace pagix::pdf {
@@ -68,6 +69,7 @@ std::variant<RenderedPage, std::string> draw_page(const OpenDocument& document, 
   const int ih = static_cast<int>(H);
 
   // The engine draws straight into the buffer the image keeps: no second full-size copy.
+  keep_freed_pixel_memory();
   RenderedPage out;
   const uint64_t expected = static_cast<uint64_t>(W) * 4u * static_cast<uint64_t>(H);
   out.pixels.resize(expected);
@@ -77,7 +79,10 @@ std::variant<RenderedPage, std::string> draw_page(const OpenDocument& document, 
     return std::string(MSG_RENDER_FAILED) + "PDFium이 " + std::to_string(W) + "x" + std::to_string(H) +
            " 비트맵을 만들지 못했습니다";
   }
-  engine_call<&pdfium::Api::FPDFBitmap_FillRect>(bitmap.get(), 0, 0, iw, ih, 0xFFFFFFFFul);
+  // The buffer may hold an older page: a page that is not filled white first is not shown.
+  if (!engine_call<&pdfium::Api::FPDFBitmap_FillRect>(bitmap.get(), 0, 0, iw, ih, 0xFFFFFFFFul)) {
+    return std::string(MSG_RENDER_FAILED) + "PDFium이 페이지 바탕을 칠하지 못했습니다";
+  }
   engine_call<&pdfium::Api::FPDF_RenderPageBitmap>(bitmap.get(), page.get(), 0, 0, iw, ih, q, RENDER_FLAGS);
   if (document.form() != nullptr) {
     engine_call<&pdfium::Api::FPDF_FFLDraw>(document.form(), bitmap.get(), page.get(), 0, 0, iw, ih, q,

@@ -35,6 +35,7 @@ struct State {
   unsigned long last_error = 0;
   int hits_per_page = 0;
   bool pages_unreadable = false;
+  bool fill_fails = false;
   unsigned delay_us = 0;
   long load_reads = 0;
   unsigned long read_block = 0;
@@ -63,6 +64,7 @@ void reset_locked(State& s) {
   s.last_error = 0;
   s.hits_per_page = 0;
   s.pages_unreadable = false;
+  s.fill_fails = false;
   s.delay_us = 0;
   s.load_reads = 0;
   s.read_block = 0;
@@ -160,6 +162,11 @@ FAKE_EXPORT void fake_pdfium_set_password(const char* password) {
 FAKE_EXPORT void fake_pdfium_set_pages_unreadable(int unreadable) {
   std::lock_guard<std::mutex> guard(state().mutex);
   state().pages_unreadable = unreadable != 0;
+}
+
+FAKE_EXPORT void fake_pdfium_set_fill_fails(int fails) {
+  std::lock_guard<std::mutex> guard(state().mutex);
+  state().fill_fails = fails != 0;
 }
 
 FAKE_EXPORT void fake_pdfium_set_search_hits(int hits_per_page) {
@@ -398,6 +405,10 @@ FAKE_EXPORT FPDF_BOOL FPDFBitmap_FillRect(FPDF_BITMAP handle, int left, int top,
   enter("FPDFBitmap_FillRect");
   auto* bitmap = reinterpret_cast<FakeBitmap*>(handle);
   if (bitmap == nullptr) return 0;
+  {
+    std::lock_guard<std::mutex> guard(state().mutex);
+    if (state().fill_fails) return 0;
+  }
   const int bpp = bytes_per_pixel(bitmap->format);
   for (int y = std::max(top, 0); y < std::min(top + height, bitmap->height); ++y) {
     for (int x = std::max(left, 0); x < std::min(left + width, bitmap->width); ++x) {

@@ -30,6 +30,8 @@ void fake_pdfium_set_password(const char* password);
 // Non-zero: FPDF_LoadPage finds no page at all, as on a file that no longer holds what its
 // cross-reference table says.
 void fake_pdfium_set_pages_unreadable(int unreadable);
+// Non-zero: FPDFBitmap_FillRect fills nothing and reports failure.
+void fake_pdfium_set_fill_fails(int fails);
 // Matches that FPDFText_FindNext reports on every page.
 void fake_pdfium_set_search_hits(int hits_per_page);
 // Every FPDFAvail_GetDocument call from now on first reads `blocks` blocks of `block_size`
@@ -62,6 +64,7 @@ struct Control {
   decltype(&fake_pdfium_set_load_error) set_load_error = nullptr;
   decltype(&fake_pdfium_set_password) set_password = nullptr;
   decltype(&fake_pdfium_set_pages_unreadable) set_pages_unreadable = nullptr;
+  decltype(&fake_pdfium_set_fill_fails) set_fill_fails = nullptr;
   decltype(&fake_pdfium_set_search_hits) set_search_hits = nullptr;
   decltype(&fake_pdfium_set_search_delay_us) set_search_delay_us = nullptr;
   decltype(&fake_pdfium_set_load_reads) set_load_reads = nullptr;
@@ -93,6 +96,7 @@ struct Control {
     get(c.set_load_error, "fake_pdfium_set_load_error");
     get(c.set_password, "fake_pdfium_set_password");
     get(c.set_pages_unreadable, "fake_pdfium_set_pages_unreadable");
+    get(c.set_fill_fails, "fake_pdfium_set_fill_fails");
     get(c.set_search_hits, "fake_pdfium_set_search_hits");
     get(c.set_search_delay_us, "fake_pdfium_set_search_delay_us");
     get(c.set_load_reads, "fake_pdfium_set_load_reads");

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "pdf/job_handlers.h"
 #include "pdf/engine_locate.h"
 #include "pdf/pdf_client.h"
+#include "pdf/pixel_buffer.h"
+#include "pdf/render.h"
 #include "pdf/worker.h"
 #include "worker_test_support.h"
 
@@ -424,6 +427,44 @@ TEST(EngineBind, AJobThatComesDuringAFreshLoadStopsIt) {
   EXPECT_EQ(fake.calls("FPDF_CloseDocument"), 2);
   EXPECT_EQ(handlers->nothing_waits(), Chore::None);
   EXPECT_TRUE(render_answers());
+}
+
+// A page's buffer may be one let go of by an earlier page of the same size, holding that page:
+// when the engine cannot fill it white first, the page fails instead of showing it. Such
+// buffers are kept only until the quiet spell's trim.
+TEST(EngineBind, APageThatCannotBeFilledWhiteIsNotShown) {
+  TempTree tree;
+  const auto fake = bind_fake_engine(tree);
+  const std::string file = tree.stub_pdf("docs/page.pdf");
+  ASSERT_FALSE(file.empty());
+  fake.reset();
+  release_kept_pixel_memory();
+  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+  CollectingSink sink;
+  ASSERT_TRUE(handlers->run_job(job::Open{file, std::nullopt, 1}, sink));
+  for (const bool fill_fails : {false, true}) {
+    SCOPED_TRACE(fill_fails);
+    fake.set_fill_fails(fill_fails ? 1 : 0);
+    sink.events.clear();
+    ASSERT_TRUE(handlers->run_job(job::RenderPage{1, 1, 0, 200, 0}, sink));
+    ASSERT_EQ(sink.events.size(), 1u);
+    if (!fill_fails) {
+      auto& image = std::get<event::PageImage>(sink.events.front());
+      EXPECT_TRUE(std::all_of(image.pixels.begin(), image.pixels.end(), [](uint8_t b) { return b == 255; }));
+      // What a later page would find in the buffer, were it not filled.
+      std::fill(image.pixels.begin(), image.pixels.end(), uint8_t{0x5a});
+      sink.events.clear();
+      EXPECT_EQ(kept_pixel_memory().mappings, 1u);
+    } else {
+      const auto* failed = std::get_if<event::RenderFailed>(&sink.events.front());
+      ASSERT_NE(failed, nullptr) << describe_event(sink.events.front());
+      EXPECT_EQ(failed->message.rfind(MSG_RENDER_FAILED, 0), 0u);
+    }
+  }
+  // The quiet spell's trim gives every kept buffer back.
+  ASSERT_EQ(kept_pixel_memory().mappings, 1u);
+  EXPECT_EQ(handlers->quiet(), Chore::Trim);
+  EXPECT_EQ(kept_pixel_memory().mappings, 0u);
 }
 
 // The worker gives the engine its system-font hook before the first document loads, and takes

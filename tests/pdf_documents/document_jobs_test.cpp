@@ -21,6 +21,7 @@
 #include "pdf/engine.h"
 #include "pdf/engine_memory.h"
 #include "pdf/job_handlers.h"
+#include "pdf/pixel_buffer.h"
 #include "pdf/render.h"
 #include "pdf/search.h"
 #include "pdf/text_codec.h"
@@ -954,6 +955,7 @@ TEST_F(DocumentJobs, APageWhosePixelsCannotBeMappedFailsAlone) {
   const PdfJob jobs[] = {job::RenderPage{1, 7, 0, 300, 0}, job::Thumbnail{1, 1, 256}};
   for (const PdfJob& job : jobs) {
     SCOPED_TRACE(describe_job(job));
+    release_kept_pixel_memory();  // a buffer let go of earlier would serve it without a mapping
     g_refused_pixel_maps = 1;
     const WorkerEvent failed = run(job);
     EXPECT_EQ(g_refused_pixel_maps.load(), 0);
@@ -966,6 +968,42 @@ TEST_F(DocumentJobs, APageWhosePixelsCannotBeMappedFailsAlone) {
     const WorkerEvent drawn = run(job);
     EXPECT_TRUE(std::holds_alternative<event::PageImage>(drawn) || std::holds_alternative<event::Thumbnail>(drawn))
         << describe_event(drawn);
+  }
+}
+
+// A page or thumbnail drawn into a buffer that an earlier one of the same size let go of shows
+// its own pixels only: the same as drawn into a new buffer.
+TEST_F(DocumentJobs, ABufferLetGoOfShowsOnlyTheNextPage) {
+  open_ok(in_dir("sample.pdf"), 1);
+  struct Case {
+    const char* name;
+    PdfJob earlier;  // drawn first, its buffer let go of
+    PdfJob next;     // of the same size, with other pixels
+  };
+  const Case cases[] = {
+      {"the page turned upside down", job::RenderPage{1, 1, 0, 600, 0}, job::RenderPage{1, 2, 0, 600, 180}},
+      {"a quarter turn and back", job::RenderPage{1, 1, 0, 500, 270}, job::RenderPage{1, 2, 0, 500, 90}},
+      {"the red page, then another of its size", job::RenderPage{1, 1, 0, 300, 0}, job::RenderPage{1, 2, 3, 300, 0}},
+      {"thumbnails", job::Thumbnail{1, 0, 200}, job::Thumbnail{1, 3, 200}},
+  };
+  const auto pixels = [](WorkerEvent& e) -> PixelBuffer& {
+    if (auto* image = std::get_if<event::PageImage>(&e)) return image->pixels;
+    return std::get<event::Thumbnail>(e).pixels;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    release_kept_pixel_memory();
+    WorkerEvent fresh = run(c.next);  // into a new buffer
+    const PixelBuffer expected = pixels(fresh);
+    {
+      WorkerEvent earlier = run(c.earlier);
+      ASSERT_EQ(pixels(earlier).size(), expected.size());
+      ASSERT_FALSE(pixels(earlier) == expected);
+    }
+    ASSERT_EQ(kept_pixel_memory().mappings, 1u) << "the earlier one's buffer is kept";
+    WorkerEvent next = run(c.next);
+    EXPECT_EQ(kept_pixel_memory().mappings, 0u) << "and serves the next one";
+    EXPECT_TRUE(pixels(next) == expected);
   }
 }
 
