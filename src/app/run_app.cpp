@@ -1,10 +1,13 @@
 #include "app/run_app.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <thread>
 
 #include "app/controller.h"
 #include "app/scene_graph.h"
@@ -26,6 +29,10 @@ std::variant<std::unique_ptr<Viewer>, std::string> Viewer::create(const std::opt
     return true;
   }();
   (void)style_set;
+  // The first text the window lays out would read the system's font list (fontconfig's
+  // configuration and caches) on this thread; read beside the engine's set-up instead, it is
+  // there by then. The font database guards itself with its own lock.
+  std::thread font_list([] { (void)QFontDatabase::families(); });
   std::unique_ptr<Viewer> viewer(new Viewer);
   viewer->engine_ = std::make_unique<QQmlApplicationEngine>();
   viewer->engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -46,6 +53,7 @@ std::variant<std::unique_ptr<Viewer>, std::string> Viewer::create(const std::opt
   // starts hidden. (Inline QML would be parsed and compiled at every start.)
   viewer->engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Pagix/main_window/MainWindow.qml")));
   timeline::mark("qml loaded");
+  font_list.join();
   const QList<QObject*> roots = viewer->engine_->rootObjects();
   viewer->window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
   if (!viewer->window_) {
@@ -80,7 +88,14 @@ std::optional<std::string> run_app(int& argc, char** argv, const std::optional<s
     QObject::connect(&viewer->window(), &QQuickWindow::frameSwapped, &viewer->window(),
                      [] { timeline::mark("frame"); }, Qt::DirectConnection);
   }
-  viewer->window().show();
+  // The shapes the window's items give the pointer, made while the display server is idle:
+  // made at the first hover instead, which comes right after the first frame, each waits
+  // until the server has drawn that frame, and the render due then waits with it.
+  QQuickWindow& window = viewer->window();
+  window.create();
+  for (const Qt::CursorShape shape : {Qt::IBeamCursor, Qt::PointingHandCursor}) window.setCursor(shape);
+  window.unsetCursor();
+  window.show();
   QGuiApplication::exec();
   viewer->shut_down();
   return std::nullopt;

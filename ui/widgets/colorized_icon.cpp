@@ -10,9 +10,9 @@ ColorizedIcon::ColorizedIcon(QQuickItem* parent) : QQuickPaintedItem(parent) {
 void ColorizedIcon::setSource(const QUrl& source) {
   if (source == source_) return;
   source_ = source;
-  const QString name = IconDocuments::localName(source_);
-  valid_ = !name.isEmpty() && QFileInfo(name).isFile() && renderer_.load(name);
-  renderer_.setAspectRatioMode(Qt::KeepAspectRatio);
+  // Read at the first paint: a window's icons are all set while it is created, before
+  // anything of it is drawn.
+  loaded_ = false;
   emit sourceChanged();
   update();
 }
@@ -25,6 +25,12 @@ void ColorizedIcon::setColor(const QColor& color) {
 }
 
 void ColorizedIcon::paint(QPainter* painter) {
+  if (!loaded_) {
+    loaded_ = true;
+    const QString name = IconDocuments::localName(source_);
+    valid_ = !name.isEmpty() && QFileInfo(name).isFile() && renderer_.load(name);
+    renderer_.setAspectRatioMode(Qt::KeepAspectRatio);
+  }
   if (!valid_) return;
   const QRectF box(0, 0, width(), height());
   painter->setRenderHint(QPainter::Antialiasing);

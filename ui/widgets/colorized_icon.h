@@ -35,6 +35,7 @@ class ColorizedIcon : public QQuickPaintedItem {
   QUrl source_;
   QColor color_{Qt::black};
   QSvgRenderer renderer_;
+  bool loaded_ = false;
   bool valid_ = false;
 };
 
