@@ -19,6 +19,7 @@ struct Mapping {
   void* memory = nullptr;
   std::size_t length = 0;
   uint64_t age = 0;
+  std::size_t misses = 0;  // buffers asked for since it was kept that it could not serve
 };
 using Mappings = std::array<Mapping, PIXEL_KEEP_MAPPINGS>;
 
@@ -26,13 +27,22 @@ using Mappings = std::array<Mapping, PIXEL_KEEP_MAPPINGS>;
 // They are freed on the UI thread (by the last holder of an image) and taken on the worker's.
 class KeptMappings {
  public:
-  void* take(std::size_t bytes) {
+  // A kept mapping of the length, or nullptr; a buffer that none serves counts against every kept
+  // one, and those that missed PIXEL_KEEP_MISSES go into `unmap` for the caller (outside the lock).
+  void* take(std::size_t bytes, Mappings& unmap) {
     const std::size_t length = page_rounded(bytes);
     std::lock_guard lock(mutex_);
     for (Mapping& kept : kept_) {
       if (kept.memory != nullptr && kept.length == length) {
         held_ -= length;
-        return std::exchange(kept.memory, nullptr);
+        return std::exchange(kept, Mapping{}).memory;
+      }
+    }
+    std::size_t stale = 0;
+    for (Mapping& kept : kept_) {
+      if (kept.memory != nullptr && ++kept.misses >= PIXEL_KEEP_MISSES) {
+        held_ -= kept.length;
+        unmap[stale++] = std::exchange(kept, Mapping{});
       }
     }
     return nullptr;
@@ -116,7 +126,10 @@ void unmap_all(const Mappings& mappings) {
 // call that maps them all costs far less than a fault for each page as the drawing reaches it.
 // A kept one still holds an older page: whoever draws into it fills it first.
 void* map_pixel_memory(std::size_t bytes) {
-  if (void* memory = kept_mappings().take(bytes)) return memory;
+  Mappings stale{};
+  void* kept = kept_mappings().take(bytes, stale);
+  unmap_all(stale);
+  if (kept != nullptr) return kept;
   void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (memory == MAP_FAILED) throw std::bad_alloc();
   return memory;
