@@ -1501,6 +1501,72 @@ TEST_F(ReadGateEngine, ALargeStreamWithALengthTheEngineCannotTakeStillDraws) {
   for (const std::string& path : paths) ::unlink(path.c_str());
 }
 
+// A page's stream that lacks `endstream` and runs into a hole up to the file's end: the file
+// system tells that no byte follows, and the look ahead refuses the object at once, reading no
+// block of the hole. A file that ends in a hole has no cross-reference at its end, and the repair
+// that scans 1 GiB of it takes tens of seconds; so the document is opened while the end is still
+// written, and the end is then given back to the file system as a hole (the modification time
+// kept, so that the viewer still takes it for the file it opened).
+TEST_F(ReadGateEngine, AStreamRunningIntoAHoleToTheFilesEndIsRefusedUnread) {
+  const std::string text = "BT /F1 24 Tf 72 700 Td (Second page) Tj ET";
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> >> ";
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n",
+      "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>\nendobj\n",
+      page + "/Contents 4 0 R >>\nendobj\n",
+      "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream\nendobj\n",
+      page + "/Contents 7 0 R >>\nendobj\n",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n",
+      "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\n",  // the last: no end
+  };
+  std::string head = "%PDF-1.7\n";
+  std::string table = "xref\n0 8\n0000000000 65535 f \n";
+  for (size_t i = 0; i < std::size(objects); ++i) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", head.size());
+    table += entry;
+    head += std::to_string(i + 1) + " 0 obj\n" + objects[i];
+  }
+  // The look ahead goes 1 GiB from where the engine began to read on; the file ends past that,
+  // on a block's end, so that no block of the file system keeps a written part.
+  const auto tail_at = [&table](uint64_t at) {
+    return table + "trailer\n<< /Size 8 /Root 1 0 R >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+  };
+  const uint64_t end = READ_RANGE_MAX + (uint64_t{32} << 20);
+  const uint64_t table_at = end - tail_at(end).size();
+  const std::string tail = tail_at(table_at);
+  const std::string path = in_dir("hole-to-the-end.pdf");
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(table_at)), static_cast<ssize_t>(tail.size()));
+
+  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+  VectorSink sink;
+  handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+  ASSERT_EQ(last_answer(sink), "opened 2 612x792");
+  struct stat written {};
+  ASSERT_EQ(::fstat(fd, &written), 0);
+  ASSERT_EQ(::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(head.size()),
+                        written.st_size - static_cast<off_t>(head.size())),
+            0);
+  ASSERT_LT(::lseek(fd, static_cast<off_t>(head.size() + 4096), SEEK_DATA), 0) << "the end is not a hole";
+  ASSERT_EQ(errno, ENXIO);
+  const struct timespec times[2] = {{0, UTIME_OMIT}, written.st_mtim};
+  ASSERT_EQ(::futimens(fd, times), 0);
+  ::close(fd);
+
+  g_blocks = 0;
+  const long reads_before = g_reads;
+  handlers->run_job(job::RenderPage{1, 1, 1, 200, 0}, sink);
+  EXPECT_EQ(last_answer(sink), "failed: " + std::string(MSG_RENDER_FAILED) + "1 GiB가 넘는 개체가 있어 읽을 수 없습니다");
+  EXPECT_EQ(g_blocks, 0) << "the look ahead read the hole";
+  EXPECT_LT(g_reads - reads_before, kReadsPerJob);
+  handlers->run_job(job::RenderPage{1, 2, 0, 200, 0}, sink);
+  EXPECT_EQ(last_answer(sink).rfind("image 200x", 0), 0u);
+  ::unlink(path.c_str());
+}
+
 }  // namespace
 
 PAGIX_ENGINE_TEST_MAIN()
