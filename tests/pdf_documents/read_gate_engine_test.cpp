@@ -452,88 +452,108 @@ std::string linearized_copy(const std::string& name, bool encrypted, FallbackDam
   return path;
 }
 
-TEST_F(ReadGateEngine, WorkStoppedAtAnyQuestionAnswersWholeOrAsStopped) {
-  const std::string typed = "S\xC2\xAASL\xC2\xADprep";
-  std::vector<Work> works = works_on(in_dir("sample.pdf"));
-  const std::string prepared = in_dir("prepared.pdf");
-  works.push_back({"prepared-password open", prepared, nullptr,
-                   [prepared, typed](JobHandlers& h, VectorSink& sink) {
-                     h.run_job(job::Open{prepared, typed, 1, "SaSLprep"}, sink);
-                     return last_answer(sink);
-                   },
-                   kDamaged});
-  for (const auto& [name, file] : {std::pair{"open of a damaged copy", "startxref-7.pdf"},
-                                    std::pair{"open of a linearized copy", "linearized.pdf"},
-                                    std::pair{"open of a damaged linearized copy", "linearized-prev.pdf"},
-                                    std::pair{"open through the linearized load", "linearized-first-page-entry.pdf"}}) {
-    Work open = works_on(in_dir(file)).front();
-    open.name = name;
-    works.push_back(open);
-  }
-  // A page past the first, which such a file describes only in its damaged part.
-  Work last_page = works_on(in_dir("linearized-prev.pdf"))[1];
-  last_page.name = "render of a damaged linearized copy's last page";
-  last_page.run = [](JobHandlers& h, VectorSink& sink) {
-    h.run_job(job::RenderPage{1, 1, docs::SAMPLE_PAGE_COUNT - 1, 300, 0}, sink);
+// The works stopped at each of their questions, in groups that run as tests of their own (a
+// fork per stop, some seconds each).
+enum class StoppedWorks { JobsAndLongStreams, Opens, LaterPages };
+
+// A render of `page` stopped at every one of its questions, and the same render after it.
+Work every_question_render(const std::string& path, const char* name, int32_t page) {
+  Work render = works_on(path)[1];
+  render.name = name;
+  render.run = [page](JobHandlers& h, VectorSink& sink) {
+    h.run_job(job::RenderPage{1, 1, page, 300, 0}, sink);
     return last_answer(sink);
   };
-  works.push_back(last_page);
-  // The same through the linearized load, which finds it through the main section.
-  Work linearized_last_page = last_page;
-  linearized_last_page.name = "render of the last page through the linearized load";
-  linearized_last_page.path = in_dir("linearized-first-page-entry.pdf");
-  linearized_last_page.before = works_on(linearized_last_page.path)[1].before;
-  works.push_back(linearized_last_page);
-  // A render of `page` stopped at every one of its questions, and the same render after it.
-  const auto every_question_render = [](const std::string& path, const char* name, int32_t page) {
-    Work render = works_on(path)[1];
-    render.name = name;
-    render.run = [page](JobHandlers& h, VectorSink& sink) {
-      h.run_job(job::RenderPage{1, 1, page, 300, 0}, sink);
-      return last_answer(sink);
-    };
-    render.every_question = true;
-    render.again = true;
-    return render;
-  };
-  // The second page's stream is copied a long way after its check: every question of its load.
-  for (const auto& [name, file] : {std::pair{"render after long white space", "long-space.pdf"},
-                                    std::pair{"render after a long comment", "long-comment.pdf"}}) {
-    works.push_back(every_question_render(in_dir(file), name, 1));
-  }
-  // A later page of a file whose main section the linearized load must rebuild: the engine is
-  // granted the whole file and asks nothing more; it is stopped where it reads, at any read.
-  for (const auto& [name, damage] :
-       {std::pair{"render of a later page after a rebuild, no first page in the plain load",
-                  FallbackDamage{.first_kid = true, .no_prev = true}},
-        std::pair{"render of a later page after a rebuild, no document in the plain load",
-                  FallbackDamage{.root = true, .no_prev = true}}}) {
-    for (bool encrypted : {false, true}) {
-      const std::string path = linearized_copy(std::string("rebuilt-") + (damage.root ? "root" : "kid") +
-                                                   (encrypted ? "-encrypted" : ""),
-                                               encrypted, damage);
-      works.push_back(every_question_render(path, encrypted ? "that, encrypted" : name, 2));
+  render.every_question = true;
+  render.again = true;
+  return render;
+}
+
+std::vector<Work> stopped_works(StoppedWorks group) {
+  std::vector<Work> works;
+  switch (group) {
+    case StoppedWorks::JobsAndLongStreams:
+      works = works_on(in_dir("sample.pdf"));
+      // The second page's stream is copied a long way after its check: every question of its load.
+      for (const auto& [name, file] : {std::pair{"render after long white space", "long-space.pdf"},
+                                        std::pair{"render after a long comment", "long-comment.pdf"}}) {
+        works.push_back(every_question_render(in_dir(file), name, 1));
+      }
+      break;
+    case StoppedWorks::Opens: {
+      const std::string typed = "S\xC2\xAASL\xC2\xADprep";
+      const std::string prepared = in_dir("prepared.pdf");
+      works.push_back({"prepared-password open", prepared, nullptr,
+                       [prepared, typed](JobHandlers& h, VectorSink& sink) {
+                         h.run_job(job::Open{prepared, typed, 1, "SaSLprep"}, sink);
+                         return last_answer(sink);
+                       },
+                       kDamaged});
+      for (const auto& [name, file] : {std::pair{"open of a damaged copy", "startxref-7.pdf"},
+                                        std::pair{"open of a linearized copy", "linearized.pdf"},
+                                        std::pair{"open of a damaged linearized copy", "linearized-prev.pdf"},
+                                        std::pair{"open through the linearized load", "linearized-first-page-entry.pdf"}}) {
+        Work open = works_on(in_dir(file)).front();
+        open.name = name;
+        works.push_back(open);
+      }
+      break;
     }
-  }
-  // The same, where the third page's stream takes its length from an object stream whose data
-  // ends exactly where the page stream's data begins: the engine copies the one, then the other
-  // from where that copy ended. Then the same render again, a newer open, or a close.
-  {
-    const std::string path = linearized_copy("length-in-object-stream", false,
-                                             {.first_kid = true, .no_prev = true, .length_in_object_stream = true});
-    Work render = every_question_render(path, "render of a page whose stream begins where an object stream ends", 2);
-    works.push_back(render);
-    for (const MootingJob& then : mooting_jobs()) {
-      Work stopped_by = render;
-      stopped_by.name = then.name;
-      stopped_by.after = [job = then.job](JobHandlers& h, VectorSink& sink) {
-        h.run_job(PdfJob(job), sink);
+    case StoppedWorks::LaterPages: {
+      // A page past the first, which such a file describes only in its damaged part.
+      Work last_page = works_on(in_dir("linearized-prev.pdf"))[1];
+      last_page.name = "render of a damaged linearized copy's last page";
+      last_page.run = [](JobHandlers& h, VectorSink& sink) {
+        h.run_job(job::RenderPage{1, 1, docs::SAMPLE_PAGE_COUNT - 1, 300, 0}, sink);
         return last_answer(sink);
       };
-      works.push_back(stopped_by);
+      works.push_back(last_page);
+      // The same through the linearized load, which finds it through the main section.
+      Work linearized_last_page = last_page;
+      linearized_last_page.name = "render of the last page through the linearized load";
+      linearized_last_page.path = in_dir("linearized-first-page-entry.pdf");
+      linearized_last_page.before = works_on(linearized_last_page.path)[1].before;
+      works.push_back(linearized_last_page);
+      // A later page of a file whose main section the linearized load must rebuild: the engine is
+      // granted the whole file and asks nothing more; it is stopped where it reads, at any read.
+      for (const auto& [name, damage] :
+           {std::pair{"render of a later page after a rebuild, no first page in the plain load",
+                      FallbackDamage{.first_kid = true, .no_prev = true}},
+            std::pair{"render of a later page after a rebuild, no document in the plain load",
+                      FallbackDamage{.root = true, .no_prev = true}}}) {
+        for (bool encrypted : {false, true}) {
+          const std::string path = linearized_copy(std::string("rebuilt-") + (damage.root ? "root" : "kid") +
+                                                       (encrypted ? "-encrypted" : ""),
+                                                   encrypted, damage);
+          works.push_back(every_question_render(path, encrypted ? "that, encrypted" : name, 2));
+        }
+      }
+      // The same, where the third page's stream takes its length from an object stream whose data
+      // ends exactly where the page stream's data begins: the engine copies the one, then the other
+      // from where that copy ended. Then the same render again, a newer open, or a close.
+      const std::string path = linearized_copy("length-in-object-stream", false,
+                                               {.first_kid = true, .no_prev = true, .length_in_object_stream = true});
+      Work render = every_question_render(path, "render of a page whose stream begins where an object stream ends", 2);
+      works.push_back(render);
+      for (const MootingJob& then : mooting_jobs()) {
+        Work stopped_by = render;
+        stopped_by.name = then.name;
+        stopped_by.after = [job = then.job](JobHandlers& h, VectorSink& sink) {
+          h.run_job(PdfJob(job), sink);
+          return last_answer(sink);
+        };
+        works.push_back(stopped_by);
+      }
+      break;
     }
   }
-  for (const Work& work : works) {
+  return works;
+}
+
+class WorkStoppedAtAnyQuestion : public ReadGateEngine, public ::testing::WithParamInterface<StoppedWorks> {};
+
+TEST_P(WorkStoppedAtAnyQuestion, AnswersWholeOrAsStopped) {
+  for (const Work& work : stopped_works(GetParam())) {
     SCOPED_TRACE(work.name);
     long asked = 0;
     std::string again_reference;
@@ -549,6 +569,17 @@ TEST_F(ReadGateEngine, WorkStoppedAtAnyQuestionAnswersWholeOrAsStopped) {
     expect_every_arrival_answers(work, every(1, asked + 1, stride), reference, again_reference);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadGateEngine, WorkStoppedAtAnyQuestion,
+                         ::testing::Values(StoppedWorks::JobsAndLongStreams, StoppedWorks::Opens, StoppedWorks::LaterPages),
+                         [](const ::testing::TestParamInfo<StoppedWorks>& info) {
+                           switch (info.param) {
+                             case StoppedWorks::JobsAndLongStreams: return "JobsAndLongStreams";
+                             case StoppedWorks::Opens: return "Opens";
+                             case StoppedWorks::LaterPages: return "LaterPages";
+                           }
+                           return "";
+                         });
 
 // A fresh load stopped at any question is refused, and the document in place still draws.
 TEST_F(ReadGateEngine, FreshLoadStoppedAtAnyQuestionKeepsTheDocumentInPlace) {
@@ -1468,6 +1499,72 @@ TEST_F(ReadGateEngine, ALargeStreamWithALengthTheEngineCannotTakeStillDraws) {
   EXPECT_NE(last_answer(sink), drawn[0]);
   paths.push_back(image);
   for (const std::string& path : paths) ::unlink(path.c_str());
+}
+
+// A page's stream that lacks `endstream` and runs into a hole up to the file's end: the file
+// system tells that no byte follows, and the look ahead refuses the object at once, reading no
+// block of the hole. A file that ends in a hole has no cross-reference at its end, and the repair
+// that scans 1 GiB of it takes tens of seconds; so the document is opened while the end is still
+// written, and the end is then given back to the file system as a hole (the modification time
+// kept, so that the viewer still takes it for the file it opened).
+TEST_F(ReadGateEngine, AStreamRunningIntoAHoleToTheFilesEndIsRefusedUnread) {
+  const std::string text = "BT /F1 24 Tf 72 700 Td (Second page) Tj ET";
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> >> ";
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n",
+      "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>\nendobj\n",
+      page + "/Contents 4 0 R >>\nendobj\n",
+      "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream\nendobj\n",
+      page + "/Contents 7 0 R >>\nendobj\n",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n",
+      "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\n",  // the last: no end
+  };
+  std::string head = "%PDF-1.7\n";
+  std::string table = "xref\n0 8\n0000000000 65535 f \n";
+  for (size_t i = 0; i < std::size(objects); ++i) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", head.size());
+    table += entry;
+    head += std::to_string(i + 1) + " 0 obj\n" + objects[i];
+  }
+  // The look ahead goes 1 GiB from where the engine began to read on; the file ends past that,
+  // on a block's end, so that no block of the file system keeps a written part.
+  const auto tail_at = [&table](uint64_t at) {
+    return table + "trailer\n<< /Size 8 /Root 1 0 R >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+  };
+  const uint64_t end = READ_RANGE_MAX + (uint64_t{32} << 20);
+  const uint64_t table_at = end - tail_at(end).size();
+  const std::string tail = tail_at(table_at);
+  const std::string path = in_dir("hole-to-the-end.pdf");
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(table_at)), static_cast<ssize_t>(tail.size()));
+
+  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+  VectorSink sink;
+  handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+  ASSERT_EQ(last_answer(sink), "opened 2 612x792");
+  struct stat written {};
+  ASSERT_EQ(::fstat(fd, &written), 0);
+  ASSERT_EQ(::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(head.size()),
+                        written.st_size - static_cast<off_t>(head.size())),
+            0);
+  ASSERT_LT(::lseek(fd, static_cast<off_t>(head.size() + 4096), SEEK_DATA), 0) << "the end is not a hole";
+  ASSERT_EQ(errno, ENXIO);
+  const struct timespec times[2] = {{0, UTIME_OMIT}, written.st_mtim};
+  ASSERT_EQ(::futimens(fd, times), 0);
+  ::close(fd);
+
+  g_blocks = 0;
+  const long reads_before = g_reads;
+  handlers->run_job(job::RenderPage{1, 1, 1, 200, 0}, sink);
+  EXPECT_EQ(last_answer(sink), "failed: " + std::string(MSG_RENDER_FAILED) + "1 GiB가 넘는 개체가 있어 읽을 수 없습니다");
+  EXPECT_EQ(g_blocks, 0) << "the look ahead read the hole";
+  EXPECT_LT(g_reads - reads_before, kReadsPerJob);
+  handlers->run_job(job::RenderPage{1, 2, 0, 200, 0}, sink);
+  EXPECT_EQ(last_answer(sink).rfind("image 200x", 0), 0u);
+  ::unlink(path.c_str());
 }
 
 }  // namespace
