@@ -16,10 +16,12 @@
 // spell, that is while the other ways are timed: after each worker round the bench waits
 // until its worker has done it, and prints how long it took and the longest a small
 // allocation on this thread waited meanwhile (a trim locks every arena, this thread's too).
-// The trim gives the heap's free pages back, so the way timed next pays for touching them
-// again: the handlers and the direct calls take turns at going first (PAGIX_BENCH_HANDLERS_FIRST
-// puts the handlers first in every round, PAGIX_BENCH_NO_QUIET leaves the quiet-spell chores
-// out). Each worker round also says how many chores ran while its pages were timed.
+// The trim gives the heap's free pages back, so a way timed after it pays for touching them
+// again: the handlers and the direct calls each start from a trimmed heap as well, and take
+// turns at going first. PAGIX_BENCH_UNTRIMMED leaves their trims out, PAGIX_BENCH_HANDLERS_FIRST
+// puts the handlers first in every round, PAGIX_BENCH_NO_QUIET leaves out the worker's
+// quiet-spell chores (and so the others' trims). Each worker round also says how many chores
+// ran while its pages were timed.
 //
 // The direct calls draw into the engine's own bitmap; PAGIX_BENCH_DIRECT adds to them one
 // difference at a time from a render job (see DirectWork), and PAGIX_BENCH_CALL_TIMES prints
@@ -618,15 +620,25 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     const Figures w = run_worker(client, channel.receiver, watched, static_cast<uint64_t>(r) + 1, path, pages, width, word);
     settle();
-    // The worker's trim has just given the heap's free pages back, and the first way after it
-    // pays for touching them again: the handlers and the direct calls take turns at going first.
+    // The worker's trim has just given the heap's free pages back, and a way run after it pays
+    // for touching them again: each of the other ways starts from a trimmed heap too, as the
+    // worker's round does after its quiet spell, and they take turns at going first.
+    const bool trims = std::getenv("PAGIX_BENCH_NO_QUIET") == nullptr && std::getenv("PAGIX_BENCH_UNTRIMMED") == nullptr;
+    const auto handlers_way = [&] {
+      if (trims) trim_heap();
+      return run_handlers(path, pages, width, word);
+    };
+    const auto direct_way = [&] {
+      if (trims) trim_heap();
+      return run_direct(path, engine, pages, width, word);
+    };
     Figures h, d;
     if (r % 2 == 0 && std::getenv("PAGIX_BENCH_HANDLERS_FIRST") == nullptr) {
-      d = run_direct(path, engine, pages, width, word);
-      h = run_handlers(path, pages, width, word);
+      d = direct_way();
+      h = handlers_way();
     } else {
-      h = run_handlers(path, pages, width, word);
-      d = run_direct(path, engine, pages, width, word);
+      h = handlers_way();
+      d = direct_way();
     }
     // The handlers again on a thread of their own, without channels: tells the cost of the
     // channels apart from that of running on another thread.
