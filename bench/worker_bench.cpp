@@ -16,10 +16,24 @@
 // spell, that is while the other ways are timed: after each worker round the bench waits
 // until its worker has done it, and prints how long it took and the longest a small
 // allocation on this thread waited meanwhile (a trim locks every arena, this thread's too).
+// The trim gives the heap's free pages back, so a way timed after it pays for touching them
+// again: the handlers and the direct calls each start from a trimmed heap as well, and take
+// turns at going first. PAGIX_BENCH_UNTRIMMED leaves their trims out, PAGIX_BENCH_HANDLERS_FIRST
+// puts the handlers first in every round, PAGIX_BENCH_NO_QUIET leaves out the worker's
+// quiet-spell chores (and so the others' trims). Each worker round also says how many chores
+// ran while its pages were timed.
+//
+// The direct calls draw into the engine's own bitmap; PAGIX_BENCH_DIRECT adds to them one
+// difference at a time from a render job (see DirectWork), and PAGIX_BENCH_CALL_TIMES prints
+// the time each way spent in each engine call. PAGIX_BENCH_NO_TRIPS leaves out the round trips
+// of a cheap job at the end.
 #include <QGuiApplication>
+#include <dlfcn.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sched.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -36,6 +50,7 @@
 #include "pdf/engine_objects.h"
 #include "pdf/job_handlers.h"
 #include "pdf/pdf_client.h"
+#include "pdf/pixel_buffer.h"
 #include "pdf/render.h"
 #include "pdf/system_fonts.h"
 #include "pdf/worker.h"
@@ -51,6 +66,68 @@ namespace {
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// PAGIX_BENCH_CALL_TIMES: the time spent in each of the engine calls a page costs is summed, on
+// whatever thread, and printed for each way after its pages, so that where a way's extra time
+// goes can be told apart (the engine's work, or the bench's own between the calls).
+constexpr const char* CALL_NAMES[] = {"LoadPage",   "RenderPageBitmap", "FFLDraw",       "FillRect",
+                                      "CreateEx",   "Text_LoadPage",    "ClosePage",     "Text_ClosePage",
+                                      "Bitmap_Destroy", "IsPageAvail",  "text calls"};
+constexpr int CALLS = sizeof CALL_NAMES / sizeof *CALL_NAMES;
+std::atomic<int64_t> call_ns[CALLS];
+bool call_times = false;
+
+template <auto Member, int Slot, class F = decltype(Member)>
+struct Timed;
+template <auto Member, int Slot, class R, class... A>
+struct Timed<Member, Slot, R (*api::Api::*)(A...)> {
+  static inline R (*original)(A...) = nullptr;
+  static R call(A... a) {
+    const auto start = Clock::now();
+    struct Add {
+      Clock::time_point start;
+      ~Add() { call_ns[Slot] += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count(); }
+    } add{start};
+    return original(a...);
+  }
+  static void install(api::Api& table) {
+    original = table.*Member;
+    table.*Member = &call;
+  }
+};
+
+void time_engine_calls() {
+  auto& table = const_cast<api::Api&>(engine_api());
+  Timed<&api::Api::FPDF_LoadPage, 0>::install(table);
+  Timed<&api::Api::FPDF_RenderPageBitmap, 1>::install(table);
+  Timed<&api::Api::FPDF_FFLDraw, 2>::install(table);
+  Timed<&api::Api::FPDFBitmap_FillRect, 3>::install(table);
+  Timed<&api::Api::FPDFBitmap_CreateEx, 4>::install(table);
+  Timed<&api::Api::FPDFText_LoadPage, 5>::install(table);
+  Timed<&api::Api::FPDF_ClosePage, 6>::install(table);
+  Timed<&api::Api::FPDFText_ClosePage, 7>::install(table);
+  Timed<&api::Api::FPDFBitmap_Destroy, 8>::install(table);
+  Timed<&api::Api::FPDFAvail_IsPageAvail, 9>::install(table);
+  Timed<&api::Api::FPDFText_GetUnicode, 10>::install(table);
+  Timed<&api::Api::FPDFText_GetLooseCharBox, 10>::install(table);
+  Timed<&api::Api::FPDF_PageToDevice, 10>::install(table);
+  call_times = true;
+}
+
+void restart_call_times() {
+  for (auto& ns : call_ns) ns = 0;
+}
+
+void print_call_times(const char* way, double render_s) {
+  if (!call_times) return;
+  std::printf("  %s engine calls (ms):", way);
+  int64_t sum = 0;
+  for (int i = 0; i < CALLS; ++i) {
+    sum += call_ns[i];
+    std::printf(" %s %.1f", CALL_NAMES[i], call_ns[i] / 1e6);
+  }
+  std::printf("; outside them %.1f of %.1f\n", render_s * 1e3 - sum / 1e6, render_s * 1e3);
 }
 
 class CountingSink final : public EventSink {
@@ -87,12 +164,20 @@ class WatchedHandlers final : public JobHandlers {
     busy();
     return inner_->search_step(events);
   }
-  Chore nothing_waits() override { return inner_->nothing_waits(); }
+  Chore nothing_waits() override {
+    const Chore chore = inner_->nothing_waits();
+    if (chore != Chore::None) {
+      std::lock_guard lock(mutex_);
+      ++chores_;
+    }
+    return chore;
+  }
   Chore quiet() override {
     const auto start = Clock::now();
-    const Chore chore = inner_->quiet();
+    const Chore chore = no_quiet_chores_ ? Chore::None : inner_->quiet();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     std::lock_guard lock(mutex_);
+    if (chore != Chore::None) ++chores_;
     if (chore == Chore::None) {
       settled_ = true;
       changed_.notify_all();
@@ -104,6 +189,12 @@ class WatchedHandlers final : public JobHandlers {
   void watch_superseding_jobs(SupersedingJobProbe probe) override { inner_->watch_superseding_jobs(std::move(probe)); }
   void watch_waiting_jobs(SupersedingJobProbe probe) override { inner_->watch_waiting_jobs(std::move(probe)); }
   void shutdown() override { inner_->shutdown(); }
+
+  // Fresh loads and trims so far, between jobs and in quiet spells.
+  int chores() {
+    std::lock_guard lock(mutex_);
+    return chores_;
+  }
 
   struct Housekeeping {
     double wait_ms = 0, trim_ms = 0, load_ms = 0, longest_malloc_ms = 0;
@@ -136,10 +227,14 @@ class WatchedHandlers final : public JobHandlers {
     settled_ = false;
   }
   std::unique_ptr<JobHandlers> inner_;
+  // PAGIX_BENCH_NO_QUIET: the worker trims and loads afresh only between jobs, never in a quiet
+  // spell, to time what its quiet-spell housekeeping costs the ways timed after it.
+  const bool no_quiet_chores_ = std::getenv("PAGIX_BENCH_NO_QUIET") != nullptr;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool settled_ = true;
   double trim_ms_ = 0, load_ms_ = 0;
+  int chores_ = 0;
 };
 
 struct Figures {
@@ -148,6 +243,7 @@ struct Figures {
   size_t images = 0;
   size_t matches = 0;
   double first_page = 0;  // worker only: open sent → first page's image received
+  int chores = 0;         // worker only: fresh loads and trims while its pages were timed
 };
 
 // Waits for the next event of the kinds the bench asked for.
@@ -160,8 +256,8 @@ WorkerEvent next_event(EventReceiver& events) {
   return std::move(*e);
 }
 
-Figures run_worker(PdfClient& client, EventReceiver& events, uint64_t generation, const std::string& path,
-                   int pages, uint32_t width, const std::string& word) {
+Figures run_worker(PdfClient& client, EventReceiver& events, WatchedHandlers& watched, uint64_t generation,
+                   const std::string& path, int pages, uint32_t width, const std::string& word) {
   Figures f;
   auto start = Clock::now();
   (void)client.try_send(job::Open{path, std::nullopt, generation});
@@ -175,6 +271,8 @@ Figures run_worker(PdfClient& client, EventReceiver& events, uint64_t generation
     std::exit(1);
   }
   f.first_page = seconds_since(start);
+  const int chores_before = watched.chores();
+  restart_call_times();
   start = Clock::now();
   for (int p = 0; p < pages; ++p) {
     const ClientSendResult sent = client.try_send(job::RenderPage{generation, static_cast<uint64_t>(p), p, width, 0});
@@ -186,6 +284,8 @@ Figures run_worker(PdfClient& client, EventReceiver& events, uint64_t generation
     if (std::holds_alternative<event::PageImage>(e)) ++f.images;
   }
   f.render = seconds_since(start);
+  f.chores = watched.chores() - chores_before;
+  print_call_times("worker", f.render);
   start = Clock::now();
   (void)client.try_send(job::Search{word, generation, 1});
   for (;;) {
@@ -211,9 +311,11 @@ Figures run_handlers(const std::string& path, int pages, uint32_t width, const s
   // The first page drawn untimed, as the worker's round draws it with the open.
   handlers->run_job(job::RenderPage{1, 1, 0, width, 0}, sink);
   sink.images = 0;
+  restart_call_times();
   auto start = Clock::now();
   for (int p = 0; p < pages; ++p) handlers->run_job(job::RenderPage{1, 1, p, width, 0}, sink);
   f.render = seconds_since(start);
+  print_call_times("handlers", f.render);
   start = Clock::now();
   handlers->run_job(job::Search{word, 1, 1}, sink);
   while (handlers->search_runnable()) handlers->search_step(sink);
@@ -223,22 +325,148 @@ Figures run_handlers(const std::string& path, int pages, uint32_t width, const s
   return f;
 }
 
-// The same engine work as a render job: page, bitmap, draw (the form too), copy, character boxes.
-size_t render_direct(api::FPDF_DOCUMENT doc, api::FPDF_FORMHANDLE form, int index, uint32_t width) {
-  PageHandle page(engine_call<&api::Api::FPDF_LoadPage>(doc, index));
+// The direct path draws as a render job does, each page into a buffer of its own, with the form
+// and the character boxes, and nothing more. PAGIX_BENCH_DIRECT (a comma list) adds to it one
+// difference at a time from what a job does, to time each alone:
+//   copy       the pixels copied into a new vector afterwards
+//   pixel      drawn into the job's own pixel buffer (mapped, a freed one kept for the next page)
+//   mapped     drawn into a new populated mapping per page, unmapped afterwards
+//   faulted    drawn into a new mapping per page that is written the first time as it is drawn
+//   zeroed     drawn into a zero-filled vector per page
+//   noform     the form is not drawn
+//   loadpage   the page loaded as a job loads it (the availability question of a linearized load)
+//   gate       the read gate restarted and its verdict read for every page, as a job does
+//   textlayer  the job's own text layer in place of the bare engine calls
+//   notext     no character boxes at all
+//   ownread    the engine reads the file itself instead of through the read callback
+// Without any of them the engine draws into a bitmap of its own, which is what the job's buffer
+// stands for.
+struct DirectWork {
+  enum class Buffer { Engine, Pixel, Mapped, Faulted, Zeroed };
+  Buffer buffer = Buffer::Engine;
+  bool copy = false, no_form = false, load_page = false, gate = false, text_layer = false, no_text = false,
+       own_read = false;
+};
+
+DirectWork direct_work_from_env() {
+  DirectWork w;
+  const char* list = std::getenv("PAGIX_BENCH_DIRECT");
+  std::string rest = list != nullptr ? list : "";
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    const std::string name = rest.substr(0, comma);
+    rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    if (name.empty()) continue;
+    if (name == "copy") w.copy = true;
+    else if (name == "pixel") w.buffer = DirectWork::Buffer::Pixel;
+    else if (name == "mapped") w.buffer = DirectWork::Buffer::Mapped;
+    else if (name == "faulted") w.buffer = DirectWork::Buffer::Faulted;
+    else if (name == "zeroed") w.buffer = DirectWork::Buffer::Zeroed;
+    else if (name == "noform") w.no_form = true;
+    else if (name == "loadpage") w.load_page = true;
+    else if (name == "gate") w.gate = true;
+    else if (name == "textlayer") w.text_layer = true;
+    else if (name == "notext") w.no_text = true;
+    else if (name == "ownread") w.own_read = true;
+    else {
+      std::fprintf(stderr, "PAGIX_BENCH_DIRECT: no such difference: %s\n", name.c_str());
+      std::exit(2);
+    }
+  }
+  return w;
+}
+
+const DirectWork DIRECT = direct_work_from_env();
+
+// A buffer for one page's pixels, as DIRECT says.
+class DirectBuffer {
+ public:
+  explicit DirectBuffer(size_t bytes) : bytes_(bytes) {
+    switch (DIRECT.buffer) {
+      case DirectWork::Buffer::Engine: break;
+      case DirectWork::Buffer::Pixel:
+        keep_freed_pixel_memory();
+        pixel_.resize(bytes);
+        data_ = pixel_.data();
+        break;
+      case DirectWork::Buffer::Mapped:
+      case DirectWork::Buffer::Faulted: {
+        const int populate = DIRECT.buffer == DirectWork::Buffer::Mapped ? MAP_POPULATE : 0;
+        void* m = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
+        if (m == MAP_FAILED) std::exit(1);
+        data_ = static_cast<uint8_t*>(m);
+        mapped_ = true;
+        break;
+      }
+      case DirectWork::Buffer::Zeroed:
+        zeroed_.resize(bytes);
+        data_ = zeroed_.data();
+        break;
+    }
+  }
+  ~DirectBuffer() {
+    if (mapped_) ::munmap(data_, bytes_);
+  }
+  uint8_t* data() const { return data_; }
+
+ private:
+  size_t bytes_;
+  uint8_t* data_ = nullptr;
+  bool mapped_ = false;
+  PixelBuffer pixel_;
+  std::vector<uint8_t> zeroed_;
+};
+
+// The engine's own load of the file, with its form, for the ownread difference.
+struct OwnLoad {
+  DocumentHandle document;
+  std::unique_ptr<api::FPDF_FORMFILLINFO> info;
+  FormHandle form;
+};
+
+OwnLoad load_own(const std::string& path, const std::string& library) {
+  using LoadDocument = api::FPDF_DOCUMENT (*)(const char*, const char*);
+  void* engine = ::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  auto* load = engine != nullptr ? reinterpret_cast<LoadDocument>(::dlsym(engine, "FPDF_LoadDocument")) : nullptr;
+  if (load == nullptr) std::exit(1);
+  OwnLoad own;
+  own.document = DocumentHandle(load(path.c_str(), nullptr));
+  if (!own.document) std::exit(1);
+  own.info = std::make_unique<api::FPDF_FORMFILLINFO>();
+  std::memset(own.info.get(), 0, sizeof *own.info);
+  own.info->version = 2;
+  own.form = FormHandle(engine_call<&api::Api::FPDFDOC_InitFormFillEnvironment>(own.document.get(), own.info.get()));
+  if (own.form && engine_call<&api::Api::FPDF_GetFormType>(own.document.get()) == 0) own.form = FormHandle();
+  return own;
+}
+
+// The same engine work as a render job: page, bitmap, draw (the form too), character boxes.
+size_t render_direct(OpenDocument& document, api::FPDF_DOCUMENT doc, api::FPDF_FORMHANDLE form, int index,
+                     uint32_t width) {
+  if (DIRECT.gate) document.start_work();
+  PageHandle page = DIRECT.load_page ? document.load_page(index)
+                                     : PageHandle(engine_call<&api::Api::FPDF_LoadPage>(doc, index));
   const float w = engine_call<&api::Api::FPDF_GetPageWidthF>(page.get());
   const float h = engine_call<&api::Api::FPDF_GetPageHeightF>(page.get());
   const int W = static_cast<int>(width);
   const int H = std::max(1, static_cast<int>(std::lround(static_cast<double>(h) * W / w)));
-  BitmapHandle bitmap(engine_call<&api::Api::FPDFBitmap_CreateEx>(W, H, api::FPDFBitmap_BGRA, nullptr, 0));
+  DirectBuffer own(static_cast<size_t>(W) * 4 * static_cast<size_t>(H));
+  BitmapHandle bitmap(engine_call<&api::Api::FPDFBitmap_CreateEx>(W, H, api::FPDFBitmap_BGRA, own.data(),
+                                                                  own.data() != nullptr ? W * 4 : 0));
   engine_call<&api::Api::FPDFBitmap_FillRect>(bitmap.get(), 0, 0, W, H, 0xFFFFFFFFul);
   engine_call<&api::Api::FPDF_RenderPageBitmap>(bitmap.get(), page.get(), 0, 0, W, H, 0, 0x11);
-  if (form != nullptr) engine_call<&api::Api::FPDF_FFLDraw>(form, bitmap.get(), page.get(), 0, 0, W, H, 0, 0x11);
+  if (form != nullptr && !DIRECT.no_form) {
+    engine_call<&api::Api::FPDF_FFLDraw>(form, bitmap.get(), page.get(), 0, 0, W, H, 0, 0x11);
+  }
   const auto* buffer = static_cast<const uint8_t*>(engine_call<&api::Api::FPDFBitmap_GetBuffer>(bitmap.get()));
   const int stride = engine_call<&api::Api::FPDFBitmap_GetStride>(bitmap.get());
-  std::vector<uint8_t> pixels(buffer, buffer + static_cast<size_t>(stride) * H);
+  size_t pixels = static_cast<size_t>(stride) * H;
+  if (DIRECT.copy) pixels = std::vector<uint8_t>(buffer, buffer + pixels).size();
   size_t chars = 0;
-  {
+  if (DIRECT.no_text) {
+  } else if (DIRECT.text_layer) {
+    chars = extract_page_chars(page.get(), width, static_cast<uint32_t>(H), 0).size();
+  } else {
     TextPageHandle text(engine_call<&api::Api::FPDFText_LoadPage>(page.get()));
     const int n = engine_call<&api::Api::FPDFText_CountChars>(text.get());
     for (int i = 0; i < n; ++i) {
@@ -255,7 +483,8 @@ size_t render_direct(api::FPDF_DOCUMENT doc, api::FPDF_FORMHANDLE form, int inde
       chars += utf8.empty() ? 0 : 1;
     }
   }
-  return pixels.size() + chars;
+  if (DIRECT.gate && document.reading_failure()) std::exit(1);
+  return pixels + chars;
 }
 
 size_t search_direct(api::FPDF_DOCUMENT doc, int index, const std::u16string& query) {
@@ -280,17 +509,23 @@ size_t search_direct(api::FPDF_DOCUMENT doc, int index, const std::u16string& qu
   return matches;
 }
 
-Figures run_direct(const std::string& path, int pages, uint32_t width, const std::string& word) {
+Figures run_direct(const std::string& path, const std::string& library, int pages, uint32_t width,
+                   const std::string& word) {
   Figures f;
   auto outcome = open_document(path, std::nullopt);
   auto* opened = std::get_if<OpenSucceeded>(&outcome);
   if (opened == nullptr) std::exit(1);
-  const api::FPDF_DOCUMENT doc = opened->document->document();
-  const api::FPDF_FORMHANDLE form = opened->document->form();
-  render_direct(doc, form, 0, width);
+  OpenDocument& document = *opened->document;
+  OwnLoad own;
+  if (DIRECT.own_read) own = load_own(path, library);
+  const api::FPDF_DOCUMENT doc = DIRECT.own_read ? own.document.get() : document.document();
+  const api::FPDF_FORMHANDLE form = DIRECT.own_read ? own.form.get() : document.form();
+  render_direct(document, doc, form, 0, width);
+  restart_call_times();
   auto start = Clock::now();
-  for (int p = 0; p < pages; ++p) f.images += render_direct(doc, form, p, width) > 0 ? 1 : 0;
+  for (int p = 0; p < pages; ++p) f.images += render_direct(document, doc, form, p, width) > 0 ? 1 : 0;
   f.render = seconds_since(start);
+  print_call_times("direct", f.render);
   const std::u16string query = to_utf16_nul_terminated(decode_utf8_lossy(word));
   start = Clock::now();
   for (int p = 0; p < pages; ++p) f.matches += search_direct(doc, p, query);
@@ -336,6 +571,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot bind %s: %s\n", engine.c_str(), error->c_str());
     return 1;
   }
+  if (std::getenv("PAGIX_BENCH_CALL_TIMES") != nullptr) time_engine_calls();
   int pages = 0;
   {
     auto outcome = open_document(path, std::nullopt);
@@ -382,24 +618,43 @@ int main(int argc, char** argv) {
                 h.wait_ms, h.trim_ms, h.load_ms, h.longest_malloc_ms);
   };
   for (int r = 0; r < rounds; ++r) {
-    const Figures w = run_worker(client, channel.receiver, static_cast<uint64_t>(r) + 1, path, pages, width, word);
+    const Figures w = run_worker(client, channel.receiver, watched, static_cast<uint64_t>(r) + 1, path, pages, width, word);
     settle();
-    const Figures h = run_handlers(path, pages, width, word);
-    const Figures d = run_direct(path, pages, width, word);
+    // The worker's trim has just given the heap's free pages back, and a way run after it pays
+    // for touching them again: each of the other ways starts from a trimmed heap too, as the
+    // worker's round does after its quiet spell, and they take turns at going first.
+    const bool trims = std::getenv("PAGIX_BENCH_NO_QUIET") == nullptr && std::getenv("PAGIX_BENCH_UNTRIMMED") == nullptr;
+    const auto handlers_way = [&] {
+      if (trims) trim_heap();
+      return run_handlers(path, pages, width, word);
+    };
+    const auto direct_way = [&] {
+      if (trims) trim_heap();
+      return run_direct(path, engine, pages, width, word);
+    };
+    Figures h, d;
+    if (r % 2 == 0 && std::getenv("PAGIX_BENCH_HANDLERS_FIRST") == nullptr) {
+      d = direct_way();
+      h = handlers_way();
+    } else {
+      h = handlers_way();
+      d = direct_way();
+    }
     // The handlers again on a thread of their own, without channels: tells the cost of the
     // channels apart from that of running on another thread.
     Figures t;
     std::thread([&] { t = run_handlers(path, pages, width, word); }).join();
     std::printf(
         "round %d: render %.3f / %.3f / %.3f / %.3f s, search %.3f / %.3f / %.3f / %.3f s "
-        "(worker / handlers / direct / handlers on a thread)\n",
-        r + 1, w.render, h.render, d.render, t.render, w.search, h.search, d.search, t.search);
+        "(worker / handlers / direct / handlers on a thread); worker housekeeping while its pages were timed: %d\n",
+        r + 1, w.render, h.render, d.render, t.render, w.search, h.search, d.search, t.search, w.chores);
     keep_best(best_worker, w);
     keep_best(best_handlers, h);
     keep_best(best_direct, d);
   }
-  // The worker's own cost per job, without the render behind it: round trips of a cheap job.
-  {
+  // The worker's own cost per job, without the render behind it: round trips of a cheap job
+  // (PAGIX_BENCH_NO_TRIPS leaves them out).
+  if (std::getenv("PAGIX_BENCH_NO_TRIPS") == nullptr) {
     constexpr int TRIPS = 2000;
     const uint64_t generation = static_cast<uint64_t>(rounds) + 1;
     (void)client.try_send(job::Open{path, std::nullopt, generation});
@@ -428,9 +683,10 @@ int main(int argc, char** argv) {
               "another thread meanwhile %.2f ms\n",
               worst_housekeeping.trim_ms, worst_housekeeping.load_ms, worst_housekeeping.longest_malloc_ms);
   std::printf("first page through the worker (open + render of page 1): %.1f ms\n", best_worker.first_page * 1e3);
-  std::printf("render  worker %8.4f s  handlers %8.4f s  direct %8.4f s  (%zu/%zu/%zu images)  worker/direct %.3f\n",
+  std::printf("render  worker %8.4f s  handlers %8.4f s  direct %8.4f s  (%zu/%zu/%zu images)  worker/direct %.3f"
+              "  handlers/direct %.3f\n",
               best_worker.render, best_handlers.render, best_direct.render, best_worker.images, best_handlers.images,
-              best_direct.images, best_worker.render / best_direct.render);
+              best_direct.images, best_worker.render / best_direct.render, best_handlers.render / best_direct.render);
   std::printf("search  worker %8.3f s  handlers %8.3f s  direct %8.3f s  (%zu/%zu/%zu hits)  worker/direct %.3f\n",
               best_worker.search, best_handlers.search, best_direct.search, best_worker.matches,
               best_handlers.matches, best_direct.matches, best_worker.search / best_direct.search);
