@@ -1,25 +1,20 @@
 #!/usr/bin/env bash
 # Memory and the trim under the load probe, for one or more builds side by side: runs
 # bench/load_probe.py on a 1008-page document (DOC merged 72 times, as long_document.sh makes
-# it; tracemonkey by default) for each viewer in turn, ROUNDS times interleaved, with the viewer's
+# it) for each viewer in turn, ROUNDS times interleaved, with the viewer's
 # timeline on and bench/trim_stall.c preloaded. Prints per run: RSS start/peak/settled, the
 # trims (count, longest), the longest wait of a UI-thread allocation during a trim, and the
 # longest wait of a job behind housekeeping.
-#   bench/trim_stall.sh VIEWER... (env: DURATION=90 ROUNDS=3 DOC=samples/tracemonkey.pdf)
-# Builds nothing: the preloaded library comes from PAGIX_BUILD_DIR (or build/).
+#   bench/trim_stall.sh VIEWER... (env: DURATION=90 ROUNDS=3 DOC=document.pdf; without DOC the
+#   repository's own fixture of 1008 text pages)
+# Builds the tree first (as the other memory benchmarks do): the preloaded library comes from
+# PAGIX_BUILD_DIR (or build/).
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${PAGIX_BUILD_DIR:-$ROOT/build}"
-SHIM="$BUILD/bench/libtrim_stall.so"
 DURATION="${DURATION:-90}"
 ROUNDS="${ROUNDS:-3}"
-DOC="$(realpath "${DOC:-/work/shared/samples/tracemonkey.pdf}")"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/copies"
-for i in $(seq 72); do ln -s "$DOC" "$work/copies/$i.pdf"; done
-qpdf --empty --pages "$work"/copies/*.pdf -- "$work/long.pdf"
-rm -r "$work/copies"
+DOC="${DOC:-}"
+source "$(dirname "${BASH_SOURCE[0]}")/long_document.sh"
+SHIM="$BUILD/bench/libtrim_stall.so"
 for round in $(seq "$ROUNDS"); do
   n=0
   for viewer in "$@"; do
