@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "next_event.h"
 #include "pdf/pdf_client.h"
 
 using namespace pagix::pdf;
@@ -25,14 +26,7 @@ uint64_t fnv1a(const uint8_t* data, size_t size) {
   return h;
 }
 
-WorkerEvent next_event(EventReceiver& events) {
-  std::optional<WorkerEvent> e = events.receive();
-  if (!e) {
-    std::fprintf(stderr, "the worker ended\n");
-    std::exit(1);
-  }
-  return std::move(*e);
-}
+using pagix::bench::next_event;
 
 }  // namespace
 

@@ -49,6 +49,7 @@
 #include "pdf/engine.h"
 #include "pdf/engine_objects.h"
 #include "pdf/job_handlers.h"
+#include "next_event.h"
 #include "pdf/pdf_client.h"
 #include "pdf/pixel_buffer.h"
 #include "pdf/render.h"
@@ -246,15 +247,7 @@ struct Figures {
   int chores = 0;         // worker only: fresh loads and trims while its pages were timed
 };
 
-// Waits for the next event of the kinds the bench asked for.
-WorkerEvent next_event(EventReceiver& events) {
-  std::optional<WorkerEvent> e = events.receive();
-  if (!e) {
-    std::fprintf(stderr, "the worker ended\n");
-    std::exit(1);
-  }
-  return std::move(*e);
-}
+using pagix::bench::next_event;
 
 Figures run_worker(PdfClient& client, EventReceiver& events, WatchedHandlers& watched, uint64_t generation,
                    const std::string& path, int pages, uint32_t width, const std::string& word) {
