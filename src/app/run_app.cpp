@@ -1,6 +1,7 @@
 #include "app/run_app.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -19,6 +20,27 @@
 Q_IMPORT_QML_PLUGIN(PagixPlugin)
 
 namespace pagix::app {
+namespace {
+
+// A document opened before the window is first on screen meets a window where the pointer's
+// resting place cannot be read yet (the window reads it when a document opens, to reveal the
+// toolbar under a pointer that does not move): each time the window is exposed it reads it
+// again, which it does only while the pointer has not been reported since.
+class ExposeReadsRestingPointer final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose) {
+      // Queued: the window counts as exposed only once the event has been handled.
+      QMetaObject::invokeMethod(watched, "readRestingPointer", Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+
+}  // namespace
 
 std::variant<std::unique_ptr<Viewer>, std::string> Viewer::create(const std::optional<std::string>& path) {
   // The style can be chosen only before the first window of the process; the font and
@@ -60,6 +82,7 @@ std::variant<std::unique_ptr<Viewer>, std::string> Viewer::create(const std::opt
     return (errors.isEmpty() ? QStringLiteral("the main window could not be created") : errors.join('\n'))
         .toStdString();
   }
+  viewer->window_->installEventFilter(new ExposeReadsRestingPointer(viewer->window_));
   viewer->controller_->attach_window(*viewer->window_);
   return viewer;
 }

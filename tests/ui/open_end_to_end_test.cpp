@@ -356,14 +356,19 @@ class OpenEndToEndTest : public QObject {
   void toolbarAfterAStartUnderARestingPointer_data() {
     QTest::addColumn<QString>("place");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("over the frame's lower edge") << "frame" << true;
-    QTest::newRow("over the frame's middle") << "middle" << false;
-    QTest::newRow("over the rail") << "rail" << false;
+    // The document opened before the window is first on screen, where the pointer's place
+    // cannot be read yet: it is read once the window is exposed.
+    QTest::addColumn<bool>("openedFirst");
+    QTest::newRow("over the frame's lower edge") << "frame" << true << false;
+    QTest::newRow("over the frame's lower edge, opened before shown") << "frame" << true << true;
+    QTest::newRow("over the frame's middle") << "middle" << false << false;
+    QTest::newRow("over the rail") << "rail" << false << false;
   }
 
   void toolbarAfterAStartUnderARestingPointer() {
     QFETCH(QString, place);
     QFETCH(bool, shown);
+    QFETCH(bool, openedFirst);
     const QString file = dir.filePath(QStringLiteral("start.pdf"));
     if (!QFile::exists(file)) QVERIFY(QFile::copy(sample, file));
     auto viewer = start(QFile::encodeName(file).toStdString());
@@ -377,10 +382,12 @@ class OpenEndToEndTest : public QObject {
                           : place == "middle" ? QPointF(frame->width() / 2, frame->height() / 2)
                                               : QPointF(-40, frame->height() - 40);
     move_pointer((corner + local).toPoint());
+    if (openedFirst) QTRY_VERIFY_WITH_TIMEOUT(window.property("hasDocument").toBool(), WAIT_MS);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY_WITH_TIMEOUT(window.property("hasDocument").toBool(), WAIT_MS);
-    QCOMPARE(window.property("toolbarVisible").toBool(), shown);
+    // The place is read once the window is exposed, a turn of the event loop after it.
+    QTRY_COMPARE_WITH_TIMEOUT(window.property("toolbarVisible").toBool(), shown, WAIT_MS);
     QCOMPARE(window.property("pointerNearToolbar").toBool(), shown);
   }
 };
