@@ -444,6 +444,32 @@ SentDuringWork send_during_work(PdfClient& client, EventChannel& channel, long r
   return out;
 }
 
+// Opens the four-page damaged linearized copy at `path` on a worker of its own, sends page 2's
+// render, and sends `job` once that render has read `reads`.
+SentDuringWork send_during_later_page(const std::string& path, long reads, PdfJob job) {
+  EventChannel channel = make_event_channel();
+  PdfClient client = start_pdf_worker(std::move(channel.sender));
+  if (client.start_error().has_value()) {
+    ADD_FAILURE() << *client.start_error();
+    return {};
+  }
+  if (!client.try_send(job::Open{path, std::nullopt, 1}).sent()) {
+    ADD_FAILURE() << "the open was not sent";
+    return {};
+  }
+  std::optional<WorkerEvent> opened = channel.receiver.receive();
+  if (!opened || answer_text(*opened).rfind("opened 4 ", 0) != 0) {
+    ADD_FAILURE() << (opened ? answer_text(*opened) : std::string("no answer to the open"));
+    return {};
+  }
+  const long reads_before = g_reads;
+  if (!client.try_send(job::RenderPage{1, 1, 2, 300, 0}).sent()) {
+    ADD_FAILURE() << "the render was not sent";
+    return {};
+  }
+  return send_during_work(client, channel, reads_before, reads, std::move(job));
+}
+
 using docs::FallbackDamage;
 // A damaged linearized copy of four pages of text, in the test's folder.
 std::string linearized_copy(const std::string& name, bool encrypted, FallbackDamage damage) {
@@ -903,16 +929,7 @@ TEST_F(ReadGateEngine, AWholeFileQuestionLeavesTheDocumentStoppable) {
     }
     for (const MootingJob& send : mooting_jobs()) {
       SCOPED_TRACE(std::string(c.name) + ", a hole of 128 MiB, " + send.name);
-      EventChannel channel = make_event_channel();
-      PdfClient client = start_pdf_worker(std::move(channel.sender));
-      ASSERT_FALSE(client.start_error().has_value());
-      ASSERT_TRUE(client.try_send(job::Open{large, std::nullopt, 1}).sent());
-      std::optional<WorkerEvent> opened = channel.receiver.receive();
-      ASSERT_TRUE(opened.has_value());
-      ASSERT_EQ(answer_text(*opened).rfind("opened 4 ", 0), 0u) << answer_text(*opened);
-      const long reads_before = g_reads;
-      ASSERT_TRUE(client.try_send(job::RenderPage{1, 1, 2, 300, 0}).sent());
-      const SentDuringWork result = send_during_work(client, channel, reads_before, kScanReads / 8, PdfJob(send.job));
+      const SentDuringWork result = send_during_later_page(large, kScanReads / 8, PdfJob(send.job));
       EXPECT_EQ(result.stopped, "failed: " + kStoppedRender);
       EXPECT_EQ(result.answer.rfind(send.answer, 0), 0u) << result.answer;
       // A close reads nothing: what was read after it was sent is the rest of the stopped work,
@@ -941,17 +958,8 @@ TEST_F(ReadGateEngine, StreamsBackToBackAfterTheWholeFileQuestionStillStop) {
       "back-to-back", false, {.first_kid = true, .no_prev = true, .hole = kStreams * (kStream + 64), .streams_of = kStream});
   for (const MootingJob& send : mooting_jobs()) {
     SCOPED_TRACE(send.name);
-    EventChannel channel = make_event_channel();
-    PdfClient client = start_pdf_worker(std::move(channel.sender));
-    ASSERT_FALSE(client.start_error().has_value());
-    ASSERT_TRUE(client.try_send(job::Open{path, std::nullopt, 1}).sent());
-    std::optional<WorkerEvent> opened = channel.receiver.receive();
-    ASSERT_TRUE(opened.has_value());
-    ASSERT_EQ(answer_text(*opened).rfind("opened 4 ", 0), 0u) << answer_text(*opened);
-    const long reads_before = g_reads;
-    ASSERT_TRUE(client.try_send(job::RenderPage{1, 1, 2, 300, 0}).sent());
     // A few streams into the rebuild (each costs it a handful of reads).
-    const SentDuringWork result = send_during_work(client, channel, reads_before, 40, PdfJob(send.job));
+    const SentDuringWork result = send_during_later_page(path, 40, PdfJob(send.job));
     EXPECT_EQ(result.stopped, "failed: " + kStoppedRender);
     EXPECT_EQ(result.answer.rfind(send.answer, 0), 0u) << result.answer;
     EXPECT_LT(result.reads_after_send, 40) << "the stopped rebuild read on through the streams";
