@@ -207,30 +207,40 @@ int FileLoad::read_block(void* param, unsigned long position, unsigned char* buf
   return size > static_cast<unsigned long>(INT_MAX) ? INT_MAX : static_cast<int>(size);
 }
 
-void DocumentFile::read_whole(uint64_t position, unsigned char* buffer, uint64_t size) {
+namespace {
+
+// Reads until `size` bytes have come, retrying short and interrupted reads. Returns how many
+// came; when fewer, `error` holds the failed read's errno, or 0 when the file ended first.
+uint64_t read_fully(int fd, void* buffer, uint64_t size, uint64_t position, int& error) {
   uint64_t done = 0;
   while (done < size) {
-    const ssize_t got = ::pread(fd_, buffer + done, size - done, static_cast<off_t>(position + done));
+    const ssize_t got = ::pread(fd, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(position + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
-      gate_.read_failed(got < 0 ? errno : 0);
-      std::memset(buffer + done, 0, size - done);
-      return;
+      error = got < 0 ? errno : 0;
+      break;
     }
     done += static_cast<uint64_t>(got);
+  }
+  return done;
+}
+
+}  // namespace
+
+void DocumentFile::read_whole(uint64_t position, unsigned char* buffer, uint64_t size) {
+  int error = 0;
+  const uint64_t done = read_fully(fd_, buffer, size, position, error);
+  if (done < size) {
+    gate_.read_failed(error);
+    std::memset(buffer + done, 0, size - done);
   }
 }
 
 std::optional<std::string> DocumentFile::bytes_before(uint64_t offset, size_t count) const {
   const uint64_t from = offset - std::min<uint64_t>(offset, count);
   std::string bytes(static_cast<size_t>(offset - from), '\0');
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(from + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    done += static_cast<size_t>(got);
-  }
+  int error = 0;
+  if (read_fully(fd_, bytes.data(), bytes.size(), from, error) < bytes.size()) return std::nullopt;
   return bytes;
 }
 
