@@ -6,10 +6,9 @@
 //   (configure_allocator), so large buffers go back to the system the moment they are freed,
 //   whatever the allocator did before. While pages are being drawn, the last two mappings let
 //   go of (16 MiB at most) wait for the next buffer of their length instead, since writing a new
-//   mapping's pages the first time costs more than drawing most pages. One that two new buffers
-//   in a row could not use goes at once (a zoom or a resize changed the length for good), so
-//   in use without a pause kept memory is what the next pages take; the quiet spell's trim gives
-//   back the rest.
+//   mapping's pages the first time costs more than drawing most pages. A buffer that none of
+//   them serves gives them all back before it is mapped (a zoom or a resize changed the length),
+//   so kept memory never stands beside a new mapping; the quiet spell's trim gives back the rest.
 // - The engine. It keeps every object it has parsed (fonts, resources, page trees) until its
 //   document closes, so a long document read page after page grows without end. The worker loads
 //   the document afresh when that growth passes a bound (EngineGrowth). On a document of a

@@ -19,7 +19,6 @@ struct Mapping {
   void* memory = nullptr;
   std::size_t length = 0;
   uint64_t age = 0;
-  std::size_t misses = 0;  // buffers asked for since it was kept that it could not serve
 };
 using Mappings = std::array<Mapping, PIXEL_KEEP_MAPPINGS>;
 
@@ -27,8 +26,8 @@ using Mappings = std::array<Mapping, PIXEL_KEEP_MAPPINGS>;
 // They are freed on the UI thread (by the last holder of an image) and taken on the worker's.
 class KeptMappings {
  public:
-  // A kept mapping of the length, or nullptr; a buffer that none serves counts against every kept
-  // one, and those that missed PIXEL_KEEP_MISSES go into `unmap` for the caller (outside the lock).
+  // A kept mapping of the length, or nullptr; when none serves, every kept one goes into `unmap`
+  // for the caller (outside the lock), so that kept memory never stands beside a new mapping.
   void* take(std::size_t bytes, Mappings& unmap) {
     const std::size_t length = page_rounded(bytes);
     std::lock_guard lock(mutex_);
@@ -38,13 +37,8 @@ class KeptMappings {
         return std::exchange(kept, Mapping{}).memory;
       }
     }
-    std::size_t stale = 0;
-    for (Mapping& kept : kept_) {
-      if (kept.memory != nullptr && ++kept.misses >= PIXEL_KEEP_MISSES) {
-        held_ -= kept.length;
-        unmap[stale++] = std::exchange(kept, Mapping{});
-      }
-    }
+    held_ = 0;
+    unmap = std::exchange(kept_, Mappings{});
     return nullptr;
   }
 

@@ -6,9 +6,9 @@
 // back to the system the moment the last holder lets go, whatever the allocator did before.
 // While pages are being drawn, the last two let go of are kept for the next buffer of their
 // length: the first write to a new mapping costs more than drawing the page on memory written
-// before. One that two new buffers in a row could not use goes at once (the zoom or the window
-// changed the length): kept memory is then what the next pages take, not the peak of the last
-// zoom. The memory policy as a whole is in engine_memory.h.
+// before. A buffer that none of them serves gives them all back before it is mapped (the zoom
+// or the window changed the length): kept memory never stands beside a new page's, so it adds
+// nothing to the peak of a zoom, whose new page comes while the caches are full. The memory policy as a whole is in engine_memory.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +26,6 @@ void unmap_pixel_memory(void* memory, std::size_t bytes);
 // At most this many mappings of at most this many bytes together are kept.
 inline constexpr std::size_t PIXEL_KEEP_MAPPINGS = 2;
 inline constexpr std::size_t PIXEL_KEEP_BYTES = 16u << 20;
-// A kept mapping goes once this many buffers in a row were mapped anew (none kept served them).
-inline constexpr std::size_t PIXEL_KEEP_MISSES = 2;
 
 // Pages are being drawn: freed mappings are kept from now on.
 void keep_freed_pixel_memory();
