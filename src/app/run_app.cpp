@@ -73,6 +73,8 @@ std::variant<std::unique_ptr<Viewer>, std::string> Viewer::create(const std::opt
                    });
   // The window's own file, compiled ahead of time like the rest of the module; a window
   // starts hidden. (Inline QML would be parsed and compiled at every start.)
+  // The window's hidden bars wait until the first layout has asked for its render (below).
+  viewer->engine_->setInitialProperties({{QStringLiteral("partsHeldBack"), true}});
   viewer->engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Pagix/main_window/MainWindow.qml")));
   timeline::mark("qml loaded");
   font_list.join();
@@ -84,6 +86,9 @@ std::variant<std::unique_ptr<Viewer>, std::string> Viewer::create(const std::opt
   }
   viewer->window_->installEventFilter(new ExposeReadsRestingPointer(viewer->window_));
   viewer->controller_->attach_window(*viewer->window_);
+  // Built now, before the window is shown, they take the time the render waits anyway.
+  viewer->window_->setProperty("partsHeldBack", false);
+  timeline::mark("parts built");
   return viewer;
 }
 

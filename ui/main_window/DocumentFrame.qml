@@ -12,7 +12,8 @@ Rectangle {
     property var framePlacement
     readonly property alias hover: frameHover
     readonly property alias pageArea: pageArea
-    readonly property alias toolbar: toolbar
+    // Null until the window builds its held-back parts.
+    readonly property Item toolbar: toolbarLoader.item
 
     radius: 27
     color: Theme.colors(window.darkMode).documentFrame
@@ -39,38 +40,42 @@ Rectangle {
         onGoToPage: (page) => window.goToPage(page)
     }
 
-    DocumentToolbar {
-        id: toolbar
-        objectName: "documentToolbar"
+    Loader {
+        id: toolbarLoader
+        readonly property bool holdsABar: true
         x: window.toolbarX
         y: frame.height - 56 - 18
         width: window.toolbarWidth
         height: 56
-        // With a document it hides by opacity, not visibility, so that Tab
-        // still reaches its controls and so reveals it. Hidden, it takes no
-        // pointer input: clipped to an empty mask, no press, wheel or hover
-        // reaches its controls, and all of them go to the page area beneath.
-        // Without a document, nothing of it can take focus.
-        visible: window.hasDocument
-        opacity: window.toolbarVisible ? 1 : 0
-        clip: !window.toolbarVisible
-        containmentMask: window.toolbarVisible ? null : noPointerMask
-        currentPage: window.currentPage
-        pageCount: window.pageCount
-        zoomPercent: window.zoomPercent
-        pagesPerView: window.pagesPerView
-        hasPreviousPage: window.hasPreviousPage
-        hasNextPage: window.hasNextPage
-        onOpenFile: window.openFile()
-        onPreviousPages: window.previousPages()
-        onNextPages: window.nextPages()
-        onZoomOut: window.zoomOut()
-        onZoomIn: window.zoomIn()
-        onFitPage: window.fitPage()
-        onRotateClockwise: window.rotateClockwise()
-        onCopySelection: window.copySelection()
-        onSetPagesPerView: (count) => window.setPagesPerView(count)
-        onPageNumberEntered: (page) => window.pageNumberEntered(page)
+        active: !window.partsHeldBack
+        sourceComponent: DocumentToolbar {
+            objectName: "documentToolbar"
+            // With a document it hides by opacity, not visibility, so that Tab
+            // still reaches its controls and so reveals it. Hidden, it takes no
+            // pointer input: clipped to an empty mask, no press, wheel or hover
+            // reaches its controls, and all of them go to the page area beneath.
+            // Without a document, nothing of it can take focus.
+            visible: window.hasDocument
+            opacity: window.toolbarVisible ? 1 : 0
+            clip: !window.toolbarVisible
+            containmentMask: window.toolbarVisible ? null : noPointerMask
+            currentPage: window.currentPage
+            pageCount: window.pageCount
+            zoomPercent: window.zoomPercent
+            pagesPerView: window.pagesPerView
+            hasPreviousPage: window.hasPreviousPage
+            hasNextPage: window.hasNextPage
+            onOpenFile: window.openFile()
+            onPreviousPages: window.previousPages()
+            onNextPages: window.nextPages()
+            onZoomOut: window.zoomOut()
+            onZoomIn: window.zoomIn()
+            onFitPage: window.fitPage()
+            onRotateClockwise: window.rotateClockwise()
+            onCopySelection: window.copySelection()
+            onSetPagesPerView: (count) => window.setPagesPerView(count)
+            onPageNumberEntered: (page) => window.pageNumberEntered(page)
+        }
     }
 
     // Contains no point: the hidden toolbar's shape.

@@ -34,6 +34,11 @@ Window {
     property int spreadFirstPage: 1
     property string statusText: "PDF 문서를 열어보세요."
     property string appVersion: "0.1.0"
+    // At start-up the document toolbar and the search bar, hidden at first, are built once the
+    // first layout of a document given on the command line has asked for its render, so that
+    // building them overlaps the render's delay instead of coming before it. The window is
+    // shown only after that. Set by the program at creation, cleared by it.
+    property bool partsHeldBack: false
     property int pagesPerView: 1
     property real zoomPercent: 100
     property var pages: emptyPages
@@ -103,8 +108,8 @@ Window {
     // placed and activated, until the hover's first report takes over.
     property bool pointerRestsNearToolbar: false
     property bool pointerUnreported: false
-    readonly property bool toolbarInUse: documentFrame.toolbar.inUse
-    readonly property bool toolbarHasFocus: documentFrame.toolbar.hasFocus
+    readonly property bool toolbarInUse: documentFrame.toolbar ? documentFrame.toolbar.inUse : false
+    readonly property bool toolbarHasFocus: documentFrame.toolbar ? documentFrame.toolbar.hasFocus : false
     readonly property bool toolbarHideTimerRunning: toolbarHideTimer.running
     readonly property bool toolbarVisible: hasDocument && toolbarRevealed && !selectionDragging
                                            && !passwordDialogVisible && !aboutDialogVisible
@@ -136,9 +141,10 @@ Window {
     function returnFocusToKeyScope() { focusKeyScope.forceActiveFocus(Qt.OtherFocusReason) }
 
     // Focus never falls out of the window. A focused control that is disabled leaves Qt's
-    // focus on the root item, one that is destroyed on its empty Loader, one that is hidden
-    // keeps it where no key can be seen: the key scope takes it, so the shortcuts and Tab
-    // go on working. (A dialog is a focus scope of its own: what falls out there stays in it.)
+    // focus on the root item or on the Loader that only holds its bar (a Loader is a focus
+    // scope), one that is destroyed on its empty Loader, one that is hidden keeps it where no
+    // key can be seen: the key scope takes it, so the shortcuts and Tab go on working. (A
+    // dialog is a focus scope of its own: what falls out there stays in it.)
     onActiveFocusItemChanged: keepFocusInWindow()
     Connections {
         target: root.activeFocusItem
@@ -149,7 +155,7 @@ Window {
         if (!root.active) return
         var item = root.activeFocusItem
         if (item === null || item === root.contentItem || !item.visible || !item.enabled
-                || (item instanceof Loader && (!item.active || item.item === null)))
+                || (item instanceof Loader && (!item.active || item.item === null || item.holdsABar === true)))
             returnFocusToKeyScope()
     }
 
@@ -207,7 +213,7 @@ Window {
     }
 
     // ---- Keyboard shortcuts ------------------------------------------------------------
-    ShortcutTable { id: shortcutTable; window: root; documentToolbar: documentFrame.toolbar; searchField: searchBar }
+    ShortcutTable { id: shortcutTable; window: root; documentToolbar: documentFrame.toolbar; searchField: searchBarLoader.item }
     // The key scope's handler: keys that no focused control took arrive here last.
     // Returns whether the key was taken.
     function handleShortcut(key, modifiers) {
@@ -257,7 +263,7 @@ Window {
             onThumbnailToggleClicked: root.thumbnailPanelVisible = !root.thumbnailPanelVisible
             onSearchToggleClicked: {
                 root.searchVisible = !root.searchVisible
-                if (root.searchVisible) searchBar.focusField()
+                if (root.searchVisible && searchBarLoader.item) searchBarLoader.item.focusField()
                 else root.returnFocusToKeyScope()
             }
             onThemeToggleClicked: root.toggleTheme()
@@ -276,18 +282,22 @@ Window {
                 x: 0; y: 0; width: mainColumn.width; height: root.searchBarHeight
                 clip: true
                 visible: root.searchBarVisible
-                SearchBar {
-                    id: searchBar
-                    objectName: "searchBar"
+                Loader {
+                    id: searchBarLoader
+                    readonly property bool holdsABar: true
                     width: parent.width; height: 40
-                    searchQuery: root.searchQuery
-                    searchStatus: root.searchStatus
-                    onSubmitSearch: (query) => root.submitSearch(query)
-                    onPreviousHit: root.previousSearchHit()
-                    onNextHit: root.nextSearchHit()
-                    onCloseRequested: {
-                        root.searchVisible = false
-                        root.returnFocusToKeyScope()
+                    active: !root.partsHeldBack
+                    sourceComponent: SearchBar {
+                        objectName: "searchBar"
+                        searchQuery: root.searchQuery
+                        searchStatus: root.searchStatus
+                        onSubmitSearch: (query) => root.submitSearch(query)
+                        onPreviousHit: root.previousSearchHit()
+                        onNextHit: root.nextSearchHit()
+                        onCloseRequested: {
+                            root.searchVisible = false
+                            root.returnFocusToKeyScope()
+                        }
                     }
                 }
             }
