@@ -71,10 +71,10 @@ std::variant<std::unique_ptr<Viewer>, std::string> Viewer::create(const std::opt
                    [&errors](const QList<QQmlError>& warnings) {
                      for (const QQmlError& warning : warnings) errors << warning.toString();
                    });
-  // The window's own file, compiled ahead of time like the rest of the module; a window
-  // starts hidden. (Inline QML would be parsed and compiled at every start.)
   // The window's hidden bars wait until the first layout has asked for its render (below).
   viewer->engine_->setInitialProperties({{QStringLiteral("partsHeldBack"), true}});
+  // The window's own file, compiled ahead of time like the rest of the module; a window
+  // starts hidden. (Inline QML would be parsed and compiled at every start.)
   viewer->engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Pagix/main_window/MainWindow.qml")));
   timeline::mark("qml loaded");
   font_list.join();

@@ -34,10 +34,11 @@ Window {
     property int spreadFirstPage: 1
     property string statusText: "PDF 문서를 열어보세요."
     property string appVersion: "0.1.0"
-    // At start-up the document toolbar and the search bar, hidden at first, are built once the
-    // first layout of a document given on the command line has asked for its render, so that
-    // building them overlaps the render's delay instead of coming before it. The window is
-    // shown only after that. Set by the program at creation, cleared by it.
+    // At start-up the document toolbar and the search bar, hidden at first, are built only once
+    // the program has applied what was ready when the window loaded: the first layout of a
+    // document given on the command line, which asks for its render. Building them then takes
+    // the render's delay instead of coming before it; the window is shown after that. Set by
+    // the program at creation, cleared by it.
     property bool partsHeldBack: false
     property int pagesPerView: 1
     property real zoomPercent: 100
