@@ -7,8 +7,8 @@
 // While pages are being drawn, the last two let go of are kept for the next buffer of their
 // length: the first write to a new mapping costs more than drawing the page on memory written
 // before. A buffer that none of them serves gives them all back before it is mapped (the zoom
-// or the window changed the length): kept memory never stands beside a new page's, so it adds
-// nothing to the peak of a zoom, whose new page comes while the caches are full. The memory policy as a whole is in engine_memory.h.
+// or the window changed the length), so kept memory adds nothing to the peak of a zoom, whose
+// new page comes while the caches are full. The memory policy as a whole is in engine_memory.h.
 
 #include <cstddef>
 #include <cstdint>

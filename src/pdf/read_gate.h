@@ -165,7 +165,6 @@ class ReadGate {
   // to where a stream ends, a refill after a copy; so a scan ends whatever the layout of the file.
   bool read_unasked(uint64_t offset, uint64_t size);
 
-
   ReadVerdict verdict() const { return verdict_; }
   // The errno of a failed read (ReadVerdict::ReadFailed).
   int read_error() const { return read_error_; }
