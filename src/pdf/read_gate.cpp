@@ -31,22 +31,40 @@ bool ends_a_word(char c) {
 
 }  // namespace
 
-bool ends_a_stream_keyword_line(std::string_view before, bool from_file_start) {
-  // The line end the engine stepped over after the keyword: LF, CR LF, or a lone CR.
-  if (before.empty() || !line_end(before.back())) return false;
-  if (before.back() == '\n' && before.size() >= 2 && before[before.size() - 2] == '\r') before.remove_suffix(1);
-  before.remove_suffix(1);
-  const size_t start = before.find_last_of("\r\n");
-  const bool whole_line = start != std::string_view::npos || from_file_start;
-  const std::string_view line = start == std::string_view::npos ? before : before.substr(start + 1);
+namespace {
+
+// Whether `line` holds the keyword `stream` as a word of its own (its end may be the line's).
+bool holds_stream_keyword(std::string_view line) {
   constexpr std::string_view kKeyword = "stream";
   for (size_t at = line.find(kKeyword); at != std::string_view::npos; at = line.find(kKeyword, at + 1)) {
     const bool word_starts = at > 0 ? ends_a_word(line[at - 1]) : true;
     const bool word_ends = at + kKeyword.size() == line.size() || ends_a_word(line[at + kKeyword.size()]);
     if (word_starts && word_ends) return true;
   }
+  return false;
+}
+
+}  // namespace
+
+StreamKeywordLine stream_keyword_line_before(std::string_view before, bool from_file_start) {
+  if (before.empty()) return StreamKeywordLine::None;
+  if (!line_end(before.back())) {
+    // Still on a line: the keyword must be seen on it. A line that began before what was looked
+    // at is not taken for one that may hold it here, or a scan through bytes without line ends
+    // would go on.
+    const size_t start = before.find_last_of("\r\n");
+    return holds_stream_keyword(start == std::string_view::npos ? before : before.substr(start + 1))
+               ? StreamKeywordLine::Inside
+               : StreamKeywordLine::None;
+  }
+  // The line end the engine stepped over after the keyword: LF, CR LF, or a lone CR.
+  if (before.back() == '\n' && before.size() >= 2 && before[before.size() - 2] == '\r') before.remove_suffix(1);
+  before.remove_suffix(1);
+  const size_t start = before.find_last_of("\r\n");
+  const bool whole_line = start != std::string_view::npos || from_file_start;
+  const std::string_view line = start == std::string_view::npos ? before : before.substr(start + 1);
   // A line that began before what was looked at may hold the keyword there.
-  return !whole_line;
+  return holds_stream_keyword(line) || !whole_line ? StreamKeywordLine::Ended : StreamKeywordLine::None;
 }
 
 std::optional<ReadFailure> read_failure(ReadVerdict verdict, int read_error) {
@@ -104,6 +122,7 @@ void ReadGate::restart() {
   stopped_ = false;
   verdict_ = ReadVerdict::Whole;
   read_error_ = 0;
+  given_end_ = NOTHING_GIVEN;
   // Given back, not only emptied: a repair's bookkeeping can be large.
   runs_ = {};
   runs_by_block_ = {};
@@ -138,7 +157,7 @@ bool ReadGate::admit(uint64_t offset, uint64_t size) {
   return true;
 }
 
-bool ReadGate::read_unasked(uint64_t offset, uint64_t /*size*/) {
+bool ReadGate::read_unasked(uint64_t offset, uint64_t size) {
   if (!stopped_ && (read_ > limit_ || moot())) stop();
   if (!stopped_) return true;
   // Without a way to look, any read may be a stream's copy.
@@ -147,7 +166,16 @@ bool ReadGate::read_unasked(uint64_t offset, uint64_t /*size*/) {
   // Bytes the file cannot give now may be the line the engine has just read: given, as a copy
   // would be; the read itself then tells of the failure.
   if (!before) return true;
-  return ends_a_stream_keyword_line(*before, before->size() == offset);
+  bool given = false;
+  switch (stream_keyword_line_before(*before, before->size() == offset)) {
+    case StreamKeywordLine::Ended: given = true; break;
+    // The parser's one refill on its way to the line end: a read that goes on from one just given
+    // is reading on through the line, which the parser does not do.
+    case StreamKeywordLine::Inside: given = offset != given_end_; break;
+    case StreamKeywordLine::None: break;
+  }
+  if (given) given_end_ = offset + size;
+  return given;
 }
 
 void ReadGate::stop() {

@@ -82,10 +82,19 @@ using BytesBefore = std::function<std::optional<std::string>(uint64_t offset, si
 // How far back the gate looks for the keyword on the line before a read. The engine skips
 // whatever follows the keyword up to the line end; a file holds at most a few blanks there.
 inline constexpr size_t STREAM_LINE_LOOK_BACK = 256;
-// Whether `before`, the bytes just before a read, end with the line end (LF, CR LF or a lone CR)
-// of a line that holds the keyword `stream` as a word of its own: the engine copies a stream's
-// data from right there. A line longer than what `before` holds is taken as one that may.
-bool ends_a_stream_keyword_line(std::string_view before, bool from_file_start);
+// Where a read lies against a line that holds the keyword `stream` as a word of its own, judged
+// from `before`, the bytes just before it (`from_file_start`: they begin at the file's start).
+enum class StreamKeywordLine {
+  None,
+  // Right after the line's end (LF, CR LF or a lone CR): the engine copies a stream's data from
+  // there. A line longer than what `before` holds is taken as one that may hold the keyword.
+  Ended,
+  // On the line, after the keyword: the parser refills its buffer there on its way to the line
+  // end, and if that failed, it would copy the data from one byte early. The keyword must be in
+  // `before`.
+  Inside,
+};
+StreamKeywordLine stream_keyword_line_before(std::string_view before, bool from_file_start);
 
 // How many runs of granted ranges one piece of work may gather before it is stopped as one past
 // its bound: some 30 MB of bookkeeping. Measured: the repairs of damaged copies of the samples
@@ -160,9 +169,12 @@ class ReadGate {
   // A read of `size` bytes at `offset` that the engine did not ask about first: whether the file
   // may give it. Once the work is stopped, only a read that begins right after the line end of a
   // line holding the keyword `stream` is given: there the engine copies a stream's data, and it
-  // aborts when that copy fails, wherever the read before it ended. Every other read fails (the
-  // parser takes it for the file's end, which it meets without harm): reading on, a scan, a jump
-  // to where a stream ends, a refill after a copy; so a scan ends whatever the layout of the file.
+  // aborts when that copy fails, wherever the read before it ended. So is a read that begins on
+  // that line after the keyword, unless it goes on from the read given just before: the parser's
+  // refill on its way to the line end, whose failure would make the copy begin one byte early, on
+  // bytes that end no line. Every other read fails (the parser takes it for the file's end, which
+  // it meets without harm): reading on, a scan, a jump to where a stream ends, a refill after a
+  // copy; so a scan ends whatever the layout of the file.
   bool read_unasked(uint64_t offset, uint64_t size);
 
   ReadVerdict verdict() const { return verdict_; }
@@ -203,6 +215,9 @@ class ReadGate {
   // met a failed read keeps nothing: the next piece of work looks again.
   std::unordered_map<uint64_t, bool> read_on_within_bound_;
   BytesBefore bytes_before_;
+  // Where the last read given after the stop ended.
+  static constexpr uint64_t NOTHING_GIVEN = ~uint64_t{0};
+  uint64_t given_end_ = NOTHING_GIVEN;
   bool whole_file_asked_ = false;
 };
 

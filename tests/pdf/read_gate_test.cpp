@@ -242,9 +242,10 @@ TEST(ReadGate, ReadingOnPastTheBoundIsRefusedAsAnObjectTooLarge) {
 // Once a load was granted the whole file while it looked for a page, the engine asks nothing
 // more for it: its reads are where the stop is made. After the stop, a read is given only when it
 // begins right after the line end of a line holding the keyword `stream`, where the engine copies
-// a stream's data (it aborts when that copy fails), wherever the read before it ended; every other
-// read fails, so that a scan ends whatever the layout. The whole file granted at any other time is
-// no grant of the whole file.
+// a stream's data (it aborts when that copy fails), wherever the read before it ended, or on that
+// line after the keyword (the parser's refill on its way there) unless it goes on from the read
+// given before it; every other read fails, so that a scan ends whatever the layout. The whole file
+// granted at any other time is no grant of the whole file.
 TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
   for (bool looking_for_a_page : {false, true}) {
     SCOPED_TRACE(looking_for_a_page);
@@ -279,7 +280,16 @@ TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
       {"after the keyword on the line before", object + "\nstream\n\n", false},
       {"after LF then CR: the engine stops at the LF", object + "\nstream\n\r", false},
       {"inside a line", object + "\nstream\nBT", false},
-      {"inside the keyword's line", object + "\nstrea", false},
+      {"inside the keyword", object + "\nstrea", false},
+      {"right after the keyword", object + "\nstream", true},
+      {"after a blank that follows the keyword, before the line end", object + "\nstream ", true},
+      {"inside a comment after the keyword", object + "\nstream % made by", true},
+      {"on the file's first line, after the keyword", "stream  ", true},
+      {"on a line after `endstream`", object + "\nstream\nBT ET\nendstream ", false},
+      {"on a line after a word that only begins with the keyword", object + "\nstreams ", false},
+      {"on a line longer than the look back, its start unseen", std::string(2 * STREAM_LINE_LOOK_BACK, 'x'), false},
+      {"on a line whose keyword lies past the look back",
+       object + "\nstream" + std::string(STREAM_LINE_LOOK_BACK, ' '), false},
       {"a long line from the file's start without it", std::string(STREAM_LINE_LOOK_BACK / 2, 'x') + "\n", false},
       {"the file's start", "", false},
   };
@@ -302,7 +312,8 @@ TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
     EXPECT_EQ(looked, 0);
     moot = true;
     EXPECT_EQ(gate.read_unasked(at, 100), c.given);
-    // The read that goes on from it, and a refill further on: the data, never a line end.
+    // The read that goes on from it (on the keyword's line too), and a refill further on: the
+    // data, never a line end.
     EXPECT_FALSE(gate.read_unasked(at + 100, 512));
     EXPECT_FALSE(gate.read_unasked(at + 1000, 512));
     EXPECT_EQ(gate.read_unasked(at, 100), c.given) << "asked again";

@@ -58,10 +58,20 @@ constexpr size_t kLookAheadBlock = size_t{1} << 20;
 std::atomic<long> g_blocks{0};
 std::atomic<long> g_fail_block{0};
 std::atomic<off_t> g_last_block_end{0};
+
+// Every read's offset and size while a test keeps the log (the block reader, its look back before
+// a read and the look ahead all read here; the engine's own reads come in its buffer's size).
+std::atomic<bool> g_logging_reads{false};
+std::mutex g_read_log_mutex;
+std::vector<std::pair<off_t, size_t>> g_read_log;
 }  // namespace
 
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   ++g_reads;
+  if (g_logging_reads.load()) {
+    std::lock_guard<std::mutex> guard(g_read_log_mutex);
+    g_read_log.emplace_back(offset, count);
+  }
   off_t once = offset;
   bool this_once = count == g_fail_once_count.load() && g_fail_once_at.compare_exchange_strong(once, -1);
   if (count == kLookAheadBlock) {
@@ -169,19 +179,35 @@ std::string last_answer(VectorSink& sink) {
   return text;
 }
 
-std::string run_work(const Work& work, long arrival_at, long* asked = nullptr, std::string* again = nullptr) {
-  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
-  handlers->watch_superseding_jobs(superseding_job_waits);
+// The handlers with what runs before the work done (an open), ready for the work itself.
+struct PreparedWork {
+  std::unique_ptr<JobHandlers> handlers;
   VectorSink sink;
+};
+
+PreparedWork prepare_work(const Work& work) {
+  PreparedWork prepared{make_engine_job_handlers(), {}};
+  prepared.handlers->watch_superseding_jobs(superseding_job_waits);
   g_arrival = {};
-  if (work.before) work.before(*handlers, sink);
-  sink.events.clear();
+  if (work.before) work.before(*prepared.handlers, prepared.sink);
+  prepared.sink.events.clear();
+  return prepared;
+}
+
+std::string run_prepared_work(const Work& work, PreparedWork& prepared, long arrival_at, long* asked = nullptr,
+                              std::string* again = nullptr) {
+  JobHandlers& handlers = *prepared.handlers;
   g_arrival = Arrival{arrival_at, 0, true};
-  const std::string answer = work.run(*handlers, sink);
+  const std::string answer = work.run(handlers, prepared.sink);
   g_arrival.watching = false;
   if (asked != nullptr) *asked = g_arrival.asked;
-  if (again != nullptr) *again = work.after ? work.after(*handlers, sink) : work.run(*handlers, sink);
+  if (again != nullptr) *again = work.after ? work.after(handlers, prepared.sink) : work.run(handlers, prepared.sink);
   return answer;
+}
+
+std::string run_work(const Work& work, long arrival_at, long* asked = nullptr, std::string* again = nullptr) {
+  PreparedWork prepared = prepare_work(work);
+  return run_prepared_work(work, prepared, arrival_at, asked, again);
 }
 
 // Runs a job on a page that holds an object too large to read, within kReadsPerJob; its answer.
@@ -344,21 +370,37 @@ class ReadGateEngine : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(g_dir); }
 };
 
+// What became of the children of one work.
+struct Arrivals {
+  int children = 0;
+  int stopped = 0;   // answered as stopped work
+  int signalled = 0;  // ended by a signal
+};
+
 // Runs `work` in a child process with the superseding job arriving at each k of `ks`: the child
 // answers as an unwatched run does, or as stopped work does; never otherwise, never aborting.
-void expect_every_arrival_answers(const Work& work, const std::vector<long>& ks, const std::string& reference,
-                                  const std::string& again_reference) {
-  int stopped = 0;
+Arrivals expect_every_arrival_answers(const Work& work, const std::vector<long>& ks, const std::string& reference,
+                                      const std::string& again_reference) {
+  Arrivals seen;
+  // What runs before the work is done once, here: each child goes on from a copy of it.
+  PreparedWork prepared = prepare_work(work);
   for (long k : ks) {
+    ++seen.children;
     std::fflush(nullptr);
     int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
+    if (::pipe(pipe_fds) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return seen;
+    }
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) {
+      ADD_FAILURE() << "no fork";
+      return seen;
+    }
     if (child == 0) {
       ::close(pipe_fds[0]);
       std::string again;
-      std::string answer = run_work(work, k, nullptr, work.again ? &again : nullptr);
+      std::string answer = run_prepared_work(work, prepared, k, nullptr, work.again ? &again : nullptr);
       if (work.again) answer += "\nagain: " + again;
       const ssize_t written = ::write(pipe_fds[1], answer.data(), answer.size());
       ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 3);
@@ -369,25 +411,32 @@ void expect_every_arrival_answers(const Work& work, const std::vector<long>& ks,
     for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, got);
     ::close(pipe_fds[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << work.name << ": the process ended with the job arriving at question " << k << " (signal "
-        << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+    const bool waited = ::waitpid(child, &status, 0) == child;
+    seen.signalled += waited && WIFSIGNALED(status);
+    if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ADD_FAILURE() << work.name << ": the process ended with the job arriving at question " << k << " (signal "
+                    << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+      continue;
+    }
     if (work.again) {
       const size_t split = answer.rfind("\nagain: ");
-      ASSERT_NE(split, std::string::npos) << answer;
+      if (split == std::string::npos) {
+        ADD_FAILURE() << answer;
+        continue;
+      }
       EXPECT_EQ(answer.substr(split + 8), again_reference)
           << work.name << ", the job after one that met the arrival at " << k;
       answer.resize(split);
     }
     if (answer.rfind("failed: ", 0) == 0 && answer.size() >= work.stopped_answer.size() &&
         answer.compare(answer.size() - work.stopped_answer.size(), std::string::npos, work.stopped_answer) == 0) {
-      ++stopped;
+      ++seen.stopped;
     } else {
       EXPECT_EQ(answer, reference) << work.name << ", job arriving at question " << k;
     }
   }
-  EXPECT_GT(stopped, 0) << work.name << ": the gate never stopped it";
+  EXPECT_GT(seen.stopped, 0) << work.name << ": the gate never stopped it";
+  return seen;
 }
 
 std::vector<long> every(long first, long last, long stride) {
@@ -606,6 +655,103 @@ INSTANTIATE_TEST_SUITE_P(ReadGateEngine, WorkStoppedAtAnyQuestion,
                            }
                            return "";
                          });
+
+// The keyword's line as the file writes it, its line end shown.
+std::string shown(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) out += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+  return out;
+}
+
+// A later page's render of the damaged linearized copy (granted the whole file, then stopped where
+// it reads), whose content stream the parser takes from a buffer that ends around the stream
+// keyword's line: from a few bytes before the keyword to a few bytes past the line's end, for each
+// form of the line and with the data's last line short, longer than the look back, or holding the
+// keyword. The render is stopped at each of its questions (every read after the grant is one), a
+// process each: none ends by a signal, and the same render after it answers as an unstopped run.
+struct KeywordLine {
+  const char* name;
+  const char* bytes;  // the keyword, then all that follows it up to the data
+};
+class StopsAroundAStreamKeywordLine : public ReadGateEngine, public ::testing::WithParamInterface<KeywordLine> {};
+
+TEST_P(StopsAroundAStreamKeywordLine, NeverEndTheProcess) {
+  const std::string line = GetParam().bytes;
+  // The third page's content object keeps its place in every copy. Short pages: the scan that
+  // rebuilds the section reads the file in a few blocks, each read a child of its own.
+  const FallbackDamage damage{.first_kid = true, .no_prev = true, .lines_per_page = 60};
+  const std::string bytes = docs::read_file(linearized_copy("keyword-line", false, damage));
+  const size_t page = bytes.find("/MediaBox [ 0 0 300 400 ]");
+  const size_t contents = bytes.find("/Contents ", bytes.rfind(" obj", page));
+  ASSERT_NE(contents, std::string::npos);
+  const std::string number = bytes.substr(contents + 10, bytes.find(' ', contents + 10) - contents - 10);
+  const size_t object = bytes.find("\n" + number + " 0 obj\n") + 1;
+  ASSERT_GT(object, 0u);
+  std::string text = "BT /F1 18 Tf 72 720 Td (Page 3) Tj ET\n";
+  for (int row = 0; row < 20; ++row) text += "BT /F1 6 Tf 20 " + std::to_string(700 - row) + " Td (.) Tj ET\n";
+  // The data ends with CR LF: a refused refill would leave the copy's start one byte early, and the
+  // read past the data (the check for `endstream`) then begins after that CR, where a line ends.
+  const std::pair<const char*, std::string> last_lines[] = {
+      {"short", "% end\r\n"},
+      {"long", "%" + std::string(STREAM_LINE_LOOK_BACK + 44, 'c') + "\r\n"},
+      {"holding the keyword", "% stream\r\n"},
+  };
+  Arrivals all;
+  for (const auto& [last_name, last_line] : last_lines) {
+    const std::string data = text + last_line;
+    const std::string dictionary = "<< /Length " + std::to_string(data.size());
+    // The number ends the dictionary's first buffer: the parser reads on through the blanks for a
+    // reference's `R`, meets `>>`, and reads again from where the number ended, in 512 bytes.
+    const uint64_t number_end = object + number.size() + 7 + dictionary.size();
+    for (int past = -2; past <= static_cast<int>(line.size()) + 2; ++past) {
+      const std::string name = shown(line) + ", the buffer ending " + std::to_string(past) +
+                               " bytes past the keyword, the data's last line " + last_name;
+      SCOPED_TRACE(name);
+      const std::string blanks(PARSER_REFILL_MAX - 4 - past, ' ');
+      FallbackDamage row = damage;
+      row.third_page_contents = dictionary + blanks + " >>\n" + line + data + "\nendstream\nendobj\n";
+      const std::string path = linearized_copy("keyword-line-row", false, row);
+      const uint64_t keyword = number_end + blanks.size() + 4;
+      ASSERT_EQ(docs::read_file(path).compare(keyword, line.size(), line), 0);
+      const uint64_t boundary = keyword + past;
+      Work render = every_question_render(path, name.c_str(), 2);
+      long asked = 0;
+      std::string again_reference;
+      {
+        std::lock_guard<std::mutex> guard(g_read_log_mutex);
+        g_read_log.clear();
+      }
+      g_logging_reads = true;
+      const std::string reference = run_work(render, 0, &asked, &again_reference);
+      g_logging_reads = false;
+      ASSERT_EQ(reference.rfind("image 300x400 ", 0), 0u) << reference;
+      ASSERT_EQ(again_reference, reference);
+      const auto read_at = [](uint64_t offset, size_t count) {
+        std::lock_guard<std::mutex> guard(g_read_log_mutex);
+        return std::find(g_read_log.begin(), g_read_log.end(), std::pair{off_t(offset), count}) != g_read_log.end();
+      };
+      EXPECT_TRUE(read_at(boundary - PARSER_REFILL_MAX, PARSER_REFILL_MAX)) << "the buffer does not end there";
+      // The parser needs the byte at the boundary when it lies before the data (after a lone CR,
+      // at the data's start too: it looks for an LF there).
+      if (boundary < keyword + line.size() || (boundary == keyword + line.size() && line.back() == '\r')) {
+        EXPECT_TRUE(read_at(boundary, PARSER_REFILL_MAX)) << "no refill at the boundary";
+      }
+      const Arrivals seen = expect_every_arrival_answers(render, every(1, asked, 1), reference, again_reference);
+      std::printf("%s: %d children, %d stopped, %d by a signal\n", name.c_str(), seen.children, seen.stopped, seen.signalled);
+      all.children += seen.children;
+      all.stopped += seen.stopped;
+      all.signalled += seen.signalled;
+    }
+  }
+  std::printf("%s: %d children, %d stopped, %d by a signal\n", shown(line).c_str(), all.children, all.stopped, all.signalled);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadGateEngine, StopsAroundAStreamKeywordLine,
+                         ::testing::Values(KeywordLine{"LF", "stream\n"}, KeywordLine{"CRLF", "stream\r\n"},
+                                           KeywordLine{"CR", "stream\r"}, KeywordLine{"BlankLF", "stream \n"},
+                                           KeywordLine{"BlanksCRLF", "stream  \r\n"},
+                                           KeywordLine{"CommentLF", "stream % note\n"}),
+                         [](const ::testing::TestParamInfo<KeywordLine>& info) { return info.param.name; });
 
 // A fresh load stopped at any question is refused, and the document in place still draws.
 TEST_F(ReadGateEngine, FreshLoadStoppedAtAnyQuestionKeepsTheDocumentInPlace) {

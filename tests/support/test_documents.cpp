@@ -316,14 +316,15 @@ std::string supplementary_char_pdf() {
 
 std::string write_linearized_fallback_copy(const std::string& dir, const std::string& name, bool encrypted,
                                            FallbackDamage damage) {
-  const std::string base = dir + "/text-pages.pdf";
+  const std::string base =
+      dir + "/text-pages" + (damage.lines_per_page == 400 ? "" : "-" + std::to_string(damage.lines_per_page)) + ".pdf";
   if (!std::ifstream(base).good()) {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
                                         "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R] /Count 4 >>",
                                         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
     for (int page = 0; page < SAMPLE_PAGE_COUNT; ++page) {
       std::string text = "BT /F1 18 Tf 72 720 Td (Page " + std::to_string(page + 1) + ") Tj ET\n";
-      for (int line = 0; line < 400; ++line) text += "BT /F1 6 Tf 20 " + std::to_string(700 - line) + " Td (.) Tj ET\n";
+      for (int line = 0; line < damage.lines_per_page; ++line) text += "BT /F1 6 Tf 20 " + std::to_string(700 - line) + " Td (.) Tj ET\n";
       const QSizeF size = SAMPLE_PAGE_SIZES[page];
       objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(int(size.width())) + " " +
                         std::to_string(int(size.height())) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
@@ -363,18 +364,31 @@ std::string write_linearized_fallback_copy(const std::string& dir, const std::st
                   "startxref" + std::string(bytes.size() - startxref - to_main.size() + 1, ' ') + main_xref + "%%EOF");
   }
   if (damage.no_prev) bytes.replace(prev, 5, "/Prav");
-  if (damage.length_in_object_stream) {
+  // The third page's content object: its number and where it begins and ends.
+  std::string number;
+  size_t start = 0;
+  size_t end = 0;
+  if (damage.length_in_object_stream || !damage.third_page_contents.empty()) {
     if (encrypted) return {};
     // The third page is the one of 300 by 400 points.
     const size_t page = bytes.find("/MediaBox [ 0 0 300 400 ]");
     if (page == std::string::npos) return {};
     const size_t contents = bytes.find("/Contents ", bytes.rfind(" obj", page));
     if (contents == std::string::npos) return {};
-    const std::string number = bytes.substr(contents + 10, bytes.find(' ', contents + 10) - contents - 10);
-    const size_t start = bytes.find("\n" + number + " 0 obj\n") + 1;
-    const size_t end = bytes.find("endobj\n", start) + 7;
+    number = bytes.substr(contents + 10, bytes.find(' ', contents + 10) - contents - 10);
+    start = bytes.find("\n" + number + " 0 obj\n") + 1;
+    end = bytes.find("endobj\n", start) + 7;
+    if (start == 0 || end < start) return {};
+  }
+  if (!damage.third_page_contents.empty()) {
+    std::string laid = number + " 0 obj\n" + damage.third_page_contents;
+    if (laid.size() > end - start) return {};
+    laid.append(end - start - laid.size(), ' ');
+    bytes.replace(start, end - start, laid);
+  }
+  if (damage.length_in_object_stream) {
     const size_t size_at = bytes.find("/Size ");
-    if (start == 0 || end < start || size_at == std::string::npos) return {};
+    if (size_at == std::string::npos) return {};
     const int next = std::stoi(bytes.substr(size_at + 6));
     const std::string stream = std::to_string(next), length = std::to_string(next + 1), stream_length = std::to_string(next + 2);
     const std::string content = "endstream\nBT /F1 18 Tf 72 720 Td (Page 3) Tj ET\n";

@@ -90,8 +90,9 @@ inline const char* const PAPER_RIGHT_LINES[] = {
 };
 std::string two_column_paper_pdf();
 
-// Four pages of text (the sample's page sizes), each with a long content stream (the engine's scan
-// of a damaged copy then reads many blocks and copies streams between them), linearized by qpdf
+// Four pages of text (the sample's page sizes), each with a long content stream of `lines_per_page`
+// lines after its title (the engine's scan of a damaged copy then reads many blocks and copies
+// streams between them), linearized by qpdf
 // with its streams uncompressed, with no password or encrypted with an empty one; then damaged
 // where the engine's two loads differ, every byte count kept so that the engine still takes the
 // copy as linearized:
@@ -114,6 +115,8 @@ std::string two_column_paper_pdf();
 //   is an object defined twice: the short definition before it, which the rebuild takes as it
 //   meets the object stream (so that it goes on to find the page stream's header), the long one
 //   after, which the rebuilt cross-reference keeps. The page is the short stream's text alone.
+// - `third_page_contents` (no password only): the third page's content object laid in place, its
+//   number and `obj` line then this text, blanks after it to the object's old length.
 struct FallbackDamage {
   bool first_kid = false;
   bool root = false;
@@ -121,8 +124,11 @@ struct FallbackDamage {
   uint64_t hole = 0;
   uint64_t streams_of = 0;
   bool length_in_object_stream = false;
+  std::string third_page_contents = {};
+  int lines_per_page = 400;
 };
-// Writes `dir`/`name`.pdf (and the undamaged document once, as `dir`/text-pages.pdf); returns its
+// Writes `dir`/`name`.pdf (and the undamaged document once, as `dir`/text-pages.pdf, or with the
+// number of lines in its name when it is not 400); returns its
 // path, or an empty string when qpdf or a write failed.
 std::string write_linearized_fallback_copy(const std::string& dir, const std::string& name, bool encrypted,
                                            FallbackDamage damage);
