@@ -680,13 +680,11 @@ TEST_P(StopsAroundAStreamKeywordLine, NeverEndTheProcess) {
   // The third page's content object keeps its place in every copy. Short pages: the scan that
   // rebuilds the section reads the file in a few blocks, each read a child of its own.
   const FallbackDamage damage{.first_kid = true, .no_prev = true, .lines_per_page = 60};
-  const std::string bytes = docs::read_file(linearized_copy("keyword-line", false, damage));
-  const size_t page = bytes.find("/MediaBox [ 0 0 300 400 ]");
-  const size_t contents = bytes.find("/Contents ", bytes.rfind(" obj", page));
-  ASSERT_NE(contents, std::string::npos);
-  const std::string number = bytes.substr(contents + 10, bytes.find(' ', contents + 10) - contents - 10);
-  const size_t object = bytes.find("\n" + number + " 0 obj\n") + 1;
-  ASSERT_GT(object, 0u);
+  const std::optional<docs::ContentObject> found =
+      docs::third_page_content_object(docs::read_file(linearized_copy("keyword-line", false, damage)));
+  ASSERT_TRUE(found.has_value());
+  const std::string& number = found->number;
+  const size_t object = found->start;
   std::string text = "BT /F1 18 Tf 72 720 Td (Page 3) Tj ET\n";
   for (int row = 0; row < 20; ++row) text += "BT /F1 6 Tf 20 " + std::to_string(700 - row) + " Td (.) Tj ET\n";
   // The data ends with CR LF: a refused refill would leave the copy's start one byte early, and the

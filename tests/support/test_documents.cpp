@@ -314,6 +314,20 @@ std::string supplementary_char_pdf() {
 }
 
 
+std::optional<ContentObject> third_page_content_object(const std::string& bytes) {
+  // The third page is the one of 300 by 400 points.
+  const size_t page = bytes.find("/MediaBox [ 0 0 300 400 ]");
+  if (page == std::string::npos) return std::nullopt;
+  const size_t contents = bytes.find("/Contents ", bytes.rfind(" obj", page));
+  if (contents == std::string::npos) return std::nullopt;
+  ContentObject found;
+  found.number = bytes.substr(contents + 10, bytes.find(' ', contents + 10) - contents - 10);
+  found.start = bytes.find("\n" + found.number + " 0 obj\n") + 1;
+  found.end = bytes.find("endobj\n", found.start) + 7;
+  if (found.start == 0 || found.end < found.start) return std::nullopt;
+  return found;
+}
+
 std::string write_linearized_fallback_copy(const std::string& dir, const std::string& name, bool encrypted,
                                            FallbackDamage damage) {
   const std::string base =
@@ -364,21 +378,16 @@ std::string write_linearized_fallback_copy(const std::string& dir, const std::st
                   "startxref" + std::string(bytes.size() - startxref - to_main.size() + 1, ' ') + main_xref + "%%EOF");
   }
   if (damage.no_prev) bytes.replace(prev, 5, "/Prav");
-  // The third page's content object: its number and where it begins and ends.
   std::string number;
   size_t start = 0;
   size_t end = 0;
   if (damage.length_in_object_stream || !damage.third_page_contents.empty()) {
     if (encrypted) return {};
-    // The third page is the one of 300 by 400 points.
-    const size_t page = bytes.find("/MediaBox [ 0 0 300 400 ]");
-    if (page == std::string::npos) return {};
-    const size_t contents = bytes.find("/Contents ", bytes.rfind(" obj", page));
-    if (contents == std::string::npos) return {};
-    number = bytes.substr(contents + 10, bytes.find(' ', contents + 10) - contents - 10);
-    start = bytes.find("\n" + number + " 0 obj\n") + 1;
-    end = bytes.find("endobj\n", start) + 7;
-    if (start == 0 || end < start) return {};
+    const std::optional<ContentObject> found = third_page_content_object(bytes);
+    if (!found) return {};
+    number = found->number;
+    start = found->start;
+    end = found->end;
   }
   if (!damage.third_page_contents.empty()) {
     std::string laid = number + " 0 obj\n" + damage.third_page_contents;

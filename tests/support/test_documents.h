@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,5 +133,14 @@ struct FallbackDamage {
 // path, or an empty string when qpdf or a write failed.
 std::string write_linearized_fallback_copy(const std::string& dir, const std::string& name, bool encrypted,
                                            FallbackDamage damage);
+
+// Where the content object of such a copy's third page lies: its object number, and where it
+// begins (its `obj` line) and ends (after `endobj` and its line end).
+struct ContentObject {
+  std::string number;
+  size_t start = 0;
+  size_t end = 0;
+};
+std::optional<ContentObject> third_page_content_object(const std::string& bytes);
 
 }  // namespace pagix::testdocs
