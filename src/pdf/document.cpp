@@ -313,9 +313,9 @@ struct FirstPage {
 
 // The page count and the first page's size, still part of the load's work; or why the document
 // cannot be shown.
-std::variant<FirstPage, OpenRefused> read_first_page(const OpenDocument& open, const ReadGate& gate) {
+std::variant<FirstPage, OpenRefused> read_first_page(OpenDocument& open, const ReadGate& gate) {
   FirstPage first;
-  first.page_count = engine_call<&pdfium::Api::FPDF_GetPageCount>(open.document());
+  first.page_count = open.page_count();
   if (auto refused = unread_file(gate)) return std::move(*refused);
   if (first.page_count <= 0) return refused_object(gate).value_or(OpenRefused{MSG_NO_PAGES});
   {
@@ -345,43 +345,114 @@ OpenOutcome load_refusal(const ReadGate& gate, unsigned long error) {
 }
 
 OpenOutcome open_succeeded(std::unique_ptr<OpenDocument> open, std::string_view path, const FirstPage& first) {
+  open->answered();
   return OpenSucceeded{std::move(open), document_title(path), first.page_count, first.width, first.height};
 }
 
 }  // namespace
 
-OpenDocument::OpenDocument(std::unique_ptr<DocumentFile> file, LoadedDocument loaded, bool reloadable)
-    : file_(std::move(file)), loaded_(std::move(loaded)), reloadable_(reloadable) {
-  start_form();
+namespace {
+
+// The page count a load tells, 0 when it tells none.
+int32_t page_count_of(pdfium::FPDF_DOCUMENT document) {
+  return std::max(0, engine_call<&pdfium::Api::FPDF_GetPageCount>(document));
 }
 
-PageHandle OpenDocument::load_page(int index) const {
+}  // namespace
+
+DocumentLoad::DocumentLoad(LoadedDocument loaded_document) : loaded(std::move(loaded_document)) {
+  page_count = page_count_of(loaded.document.get());
+  auto info = std::make_unique<pdfium::FPDF_FORMFILLINFO>();
+  std::memset(info.get(), 0, sizeof(*info));
+  info->version = 2;
+  FormHandle environment(engine_call<&pdfium::Api::FPDFDOC_InitFormFillEnvironment>(loaded.document.get(), info.get()));
+  if (!environment) return;
+  if (engine_call<&pdfium::Api::FPDF_GetFormType>(loaded.document.get()) == 0) return;  // exits, then frees the record
+  form_info = std::move(info);
+  form = std::move(environment);
+}
+
+namespace {
+
+PageHandle load_page_of(DocumentLoad& load, ReadGate& gate, int index) {
+  if (index >= load.page_count) return {};
   // Once the engine was granted the whole file it has rebuilt the cross-reference from it, and
   // the check would rebuild it again from a scan of the whole file for every page.
-  if (loaded_.linearized_load && !loaded_.load->whole_file_granted()) {
+  if (load.loaded.linearized_load && !load.loaded.load->whole_file_granted()) {
     // Its answer does not matter: every range is there unless the work was stopped or an
     // object refused, which the gate's verdict tells.
     pdfium::FX_DOWNLOADHINTS hints{1, [](pdfium::FX_DOWNLOADHINTS*, size_t, size_t) {}};
-    file_->gate().expect_whole_file(true);
-    engine_call<&pdfium::Api::FPDFAvail_IsPageAvail>(loaded_.avail.get(), index, &hints);
-    file_->gate().expect_whole_file(false);
+    gate.expect_whole_file(true);
+    engine_call<&pdfium::Api::FPDFAvail_IsPageAvail>(load.loaded.avail.get(), index, &hints);
+    gate.expect_whole_file(false);
   }
-  return PageHandle(engine_call<&pdfium::Api::FPDF_LoadPage>(document(), index));
+  return PageHandle(engine_call<&pdfium::Api::FPDF_LoadPage>(load.loaded.document.get(), index));
 }
 
-bool OpenDocument::load_linearized(const char* password) {
-  if (loaded_.linearized_load || !file_->padded_reads()) return false;
+}  // namespace
+
+OpenDocument::OpenDocument(std::unique_ptr<DocumentFile> file, LoadedDocument loaded, bool reloadable)
+    : file_(std::move(file)), primary_(std::make_unique<DocumentLoad>(std::move(loaded))), reloadable_(reloadable) {
+  page_count_ = primary_->page_count;
+  page_sources_.assign(static_cast<size_t>(page_count_), PageSource::Unknown);
+}
+
+PageHandle OpenDocument::load_page(int index, pdfium::FPDF_FORMHANDLE* form) {
+  if (form != nullptr) *form = nullptr;
+  if (index < 0 || index >= page_count_) return {};
+  PageSource& source = page_sources_[static_cast<size_t>(index)];
+  ReadGate& gate = file_->gate();
+  DocumentLoad* from = nullptr;
+  PageHandle page;
+  if (source != PageSource::Other) {
+    page = load_page_of(*primary_, gate, index);
+    if (page) {
+      source = PageSource::InUse;
+      from = primary_.get();
+    } else if (source == PageSource::InUse || !load_usable(gate.verdict())) {
+      // A page once given by the load in use stays with it; a stopped or failed reading says
+      // nothing of the other load.
+      return {};
+    }
+  }
+  if (!page) {
+    DocumentLoad* other = other_load();
+    if (other == nullptr) return {};
+    page = load_page_of(*other, gate, index);
+    if (!page) return {};
+    source = PageSource::Other;
+    from = other;
+  }
+  if (form != nullptr) *form = from->form.get();
+  return page;
+}
+
+DocumentLoad* OpenDocument::other_load() {
+  if (other_ || no_other_load_ || !answered_) return other_.get();
+  // Only a document that needs no secret can be loaded again later; a damaged linearized file
+  // opened with a password keeps the other load it opened with.
+  if (!reloadable_ || !file_->padded_reads()) return nullptr;
+  // Part of the piece of work that needs it: asked through the same watch, so that a stop holds.
+  LoadedDocument loaded = load_document_asked(*file_, "", primary_->kind() == LoadKind::Plain ? LoadKind::Linearized : LoadKind::Plain);
+  // A load that could not read the file whole goes; a later piece of work tries again.
+  if (!load_usable(file_->gate().verdict())) return nullptr;
+  if (!loaded.document) {
+    no_other_load_ = true;
+    return nullptr;
+  }
+  other_ = std::make_unique<DocumentLoad>(std::move(loaded));
+  return other_.get();
+}
+
+bool OpenDocument::take_linearized_load(const char* password) {
+  if (primary_->loaded.linearized_load || !file_->padded_reads()) return false;
   LoadedDocument linearized = load_document(*file_, password, LoadKind::Linearized);
   if (!linearized.document || !load_usable(file_->gate().verdict())) return false;
-  put_in_place(std::move(linearized));
+  other_ = std::move(primary_);
+  primary_ = std::make_unique<DocumentLoad>(std::move(linearized));
+  page_count_ = std::max(primary_->page_count, other_->page_count);
+  page_sources_.assign(static_cast<size_t>(page_count_), PageSource::Unknown);
   return true;
-}
-
-void OpenDocument::put_in_place(LoadedDocument loaded) {
-  form_.reset();  // the form environment goes before its document
-  form_info_.reset();
-  loaded_ = std::move(loaded);
-  start_form();
 }
 
 void OpenDocument::mark_stale_after_unread_work() {
@@ -417,7 +488,7 @@ std::optional<ReadFailure> OpenDocument::reload() {
     return ReadFailure{FailureCause::NotReloaded, reload_failed_ ? MSG_NOT_RELOADED : MSG_PROTECTED_NOT_RELOADED};
   }
   ReadGate& gate = file_->gate();
-  LoadedDocument fresh = load_document(*file_, "", loaded_.linearized_load ? LoadKind::Linearized : LoadKind::Plain);
+  LoadedDocument fresh = load_document(*file_, "", primary_->kind());
   if (!load_usable(gate.verdict())) {
     // What went wrong went wrong in the fresh load, which goes: the document in place is as
     // it was (stale or not), and the next piece of work must not count the fresh load's
@@ -427,26 +498,18 @@ std::optional<ReadFailure> OpenDocument::reload() {
     gate.restart();
     return failure;
   }
-  if (!fresh.document || engine_call<&pdfium::Api::FPDF_GetPageCount>(fresh.document.get()) !=
-                             engine_call<&pdfium::Api::FPDF_GetPageCount>(document())) {
+  if (!fresh.document || page_count_of(fresh.document.get()) != primary_->page_count) {
     reloadable_ = false;
     reload_failed_ = true;
     return ReadFailure{FailureCause::NotReloaded, MSG_NOT_RELOADED};
   }
-  put_in_place(std::move(fresh));
+  // The loads in place go before the fresh one is set up; which load gives each page stays.
+  other_.reset();
+  no_other_load_ = false;
+  primary_.reset();
+  primary_ = std::make_unique<DocumentLoad>(std::move(fresh));
   stale_ = false;
   return std::nullopt;
-}
-
-void OpenDocument::start_form() {
-  auto info = std::make_unique<pdfium::FPDF_FORMFILLINFO>();
-  std::memset(info.get(), 0, sizeof(*info));
-  info->version = 2;
-  FormHandle form(engine_call<&pdfium::Api::FPDFDOC_InitFormFillEnvironment>(document(), info.get()));
-  if (!form) return;
-  if (engine_call<&pdfium::Api::FPDF_GetFormType>(document()) == 0) return;  // exits, then frees the record
-  form_info_ = std::move(info);
-  form_ = std::move(form);
 }
 
 namespace {
@@ -547,7 +610,7 @@ OpenOutcome open_document(const std::string& path, const std::optional<std::stri
   // the first page's own cross-reference section, where the linearized load finds it; every
   // later page the linearized load finds through the main section.
   OpenOutcome plain_answer = std::move(std::get<OpenRefused>(first));
-  if (!open->load_linearized(used_password)) return linearized_load_answer(nullptr, path, gate, std::move(plain_answer));
+  if (!open->take_linearized_load(used_password)) return linearized_load_answer(nullptr, path, gate, std::move(plain_answer));
   return linearized_load_answer(std::move(open), path, gate, std::move(plain_answer));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "pdf/engine_objects.h"
 #include "pdf/read_gate.h"
@@ -148,6 +149,24 @@ enum class LoadKind { Plain, Linearized };
 // for its size (the document then fails only where it needs that object).
 bool load_usable(ReadVerdict verdict);
 
+// One load of the file in use, with its own form-fill environment (its pages are drawn with it).
+// Released form first, then its record, then the load.
+struct DocumentLoad {
+  LoadedDocument loaded;
+  std::unique_ptr<pdfium::FPDF_FORMFILLINFO> form_info;
+  FormHandle form;
+  int32_t page_count = 0;  // as this load tells it
+
+  explicit DocumentLoad(LoadedDocument loaded);
+  DocumentLoad(const DocumentLoad&) = delete;
+  DocumentLoad& operator=(const DocumentLoad&) = delete;
+  ~DocumentLoad() {
+    form.reset();
+    form_info.reset();
+  }
+  LoadKind kind() const { return loaded.linearized_load ? LoadKind::Linearized : LoadKind::Plain; }
+};
+
 class OpenDocument {
  public:
   // `reloadable`: the document opened without a password, so it can be loaded again from its
@@ -156,15 +175,25 @@ class OpenDocument {
   OpenDocument(const OpenDocument&) = delete;
   OpenDocument& operator=(const OpenDocument&) = delete;
 
-  pdfium::FPDF_DOCUMENT document() const { return loaded_.document.get(); }
-  // Null when the document has no form.
-  pdfium::FPDF_FORMHANDLE form() const { return form_.get(); }
-  // Loads page `index` (null when the engine cannot).
-  PageHandle load_page(int index) const;
-  // The file is linearized and the document is its plain load: loads it the engine's
-  // linearized way in place of it, with `password`. False, the document in place staying, when
-  // that load gives no document or could not read the file whole.
-  bool load_linearized(const char* password);
+  // The load in use first: its document and form (null when it has no form).
+  pdfium::FPDF_DOCUMENT document() const { return primary_->loaded.document.get(); }
+  pdfium::FPDF_FORMHANDLE form() const { return primary_->form.get(); }
+  // The most pages that either load of the file tells of.
+  int32_t page_count() const { return page_count_; }
+  // Loads page `index` (null when no load of the file can), from the load that gave it before:
+  // what is drawn, searched and copied of one page comes from one load. A page the load in use
+  // cannot give is asked of the file's other load, a damaged linearized file's. `form`, when
+  // given, receives the form environment of the load the page came from.
+  PageHandle load_page(int index, pdfium::FPDF_FORMHANDLE* form = nullptr);
+  // The file is linearized and the document is its plain load, which could not give the first
+  // page: the engine's linearized load comes in use in its place, with `password`, the plain
+  // load staying beside it for the pages that only it gives. False, the document in place
+  // staying alone, when that load gives no document or could not read the file whole.
+  bool take_linearized_load(const char* password);
+  // The open is answered with this document. Until then only the load in use is asked for a page
+  // (the open takes the linearized load in place of a plain load that cannot give the first page);
+  // from then on a page it cannot give is asked of the other load, made then if need be.
+  void answered() { answered_ = true; }
 
   bool reloadable() const { return reloadable_; }
   // What keeps the piece of work's answer from standing: the file changed since the open (told
@@ -179,27 +208,32 @@ class OpenDocument {
   // What the engine read for the piece of work so far.
   ReadVerdict work_verdict() const { return file_->gate().verdict(); }
   // Loads the document again from the same descriptor and puts it in place of the current one,
-  // which lets go of everything the engine has parsed so far. Returns what kept it from doing
-  // so, the current document staying in place: it needed a password, the file changed, the
-  // fresh load could not read the file whole (worth another try later), or it failed or
-  // differs in page count (after which the document is no longer reloadable).
+  // which lets go of everything the engine has parsed so far (the other load too: it is made
+  // again when a page needs it). Returns what kept it from doing so, the current document
+  // staying in place: it needed a password, the file changed, the fresh load could not read the
+  // file whole (worth another try later), or it failed or differs in page count (after which the
+  // document is no longer reloadable).
   std::optional<ReadFailure> reload();
 
  private:
-  void start_form();
-  // Puts a load of the file in place of the document, with a form environment of its own.
-  void put_in_place(LoadedDocument loaded);
+  // Which load gave a page.
+  enum class PageSource : uint8_t { Unknown, InUse, Other };
+  // The file's other load, made now when there is none and one can be (no secret is kept for it).
+  DocumentLoad* other_load();
   // The changed-file failure, when the file is no longer the one the document was loaded from.
   std::optional<ReadFailure> changed_file() const;
   // The work since the last start could not read the file whole: the document is stale.
   void mark_stale_after_unread_work();
 
-  // Released bottom-up: form environment, its record, the document and its availability
-  // record, then the file.
+  // Released bottom-up: the loads (each its form environment first), then the file.
   std::unique_ptr<DocumentFile> file_;
-  LoadedDocument loaded_;
-  std::unique_ptr<pdfium::FPDF_FORMFILLINFO> form_info_;
-  FormHandle form_;
+  std::unique_ptr<DocumentLoad> primary_;
+  std::unique_ptr<DocumentLoad> other_;
+  // No other load is to be had: it gave no document, or the file is not linearized.
+  bool no_other_load_ = false;
+  bool answered_ = false;
+  int32_t page_count_ = 0;
+  std::vector<PageSource> page_sources_;
   bool reloadable_ = false;
   // A fresh load failed or differed: the reason told from then on, in place of the password's.
   bool reload_failed_ = false;

@@ -78,8 +78,8 @@ class EngineJobHandlers final : public JobHandlers {
   bool search_step(EventSink& events) override {
     if (!search_runnable()) return true;
     SearchState& search = *search_;
-    const int count = engine_call<&pdfium::Api::FPDF_GetPageCount>(document_->document());
-    if (count < 0 || search.next_page >= static_cast<uint32_t>(count) || search.hits_so_far >= SEARCH_HITS_MAX) {
+    const int count = document_->page_count();
+    if (search.next_page >= static_cast<uint32_t>(count) || search.hits_so_far >= SEARCH_HITS_MAX) {
       finish_search(events);
       return true;
     }
@@ -174,8 +174,7 @@ class EngineJobHandlers final : public JobHandlers {
     if (!document_) return fail({FailureCause::Engine, MSG_NO_DOCUMENT});
     if (job.pages.empty() || job.pages.size() > 4) return fail({FailureCause::Engine, MSG_PAGE_SIZES_COUNT});
     if (auto failure = ready_document(MSG_PAGE_SIZE_FAILED)) return fail(std::move(*failure));
-    int count = engine_call<&pdfium::Api::FPDF_GetPageCount>(document_->document());
-    if (count < 0) count = 0;
+    const int count = document_->page_count();
     for (uint32_t page : job.pages) {
       if (page >= static_cast<uint32_t>(count)) return engine_fail(MSG_PAGE_SIZES_RANGE);
     }

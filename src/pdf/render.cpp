@@ -15,7 +15,7 @@ bool positive_finite(float value) { return std::isfinite(value) && value > 0.0f;
 
 constexpr int RENDER_FLAGS = pdfium::FPDF_ANNOT | pdfium::FPDF_REVERSE_BYTE_ORDER;
 
-std::variant<RenderedPage, std::string> draw_page(const OpenDocument& document, int32_t page_index, uint32_t width,
+std::variant<RenderedPage, std::string> draw_page(OpenDocument& document, int32_t page_index, uint32_t width,
                                                   uint16_t rotation, bool with_text);
 
 }  // namespace
@@ -38,7 +38,7 @@ std::variant<RenderSize, std::string> compute_render_size(float w, float h, uint
 
 uint32_t thumbnail_width(uint32_t requested) { return std::clamp(requested, RENDER_WIDTH_MIN, THUMBNAIL_WIDTH_MAX); }
 
-std::variant<RenderedPage, std::string> render_page(const OpenDocument& document, int32_t page_index,
+std::variant<RenderedPage, std::string> render_page(OpenDocument& document, int32_t page_index,
                                                     uint32_t width, uint16_t rotation, bool with_text) {
   // A page that cannot get memory for its pixels fails alone; page and bitmap are closed on the
   // way out and the worker goes on serving.
@@ -51,12 +51,12 @@ std::variant<RenderedPage, std::string> render_page(const OpenDocument& document
 
 namespace {
 
-std::variant<RenderedPage, std::string> draw_page(const OpenDocument& document, int32_t page_index, uint32_t width,
+std::variant<RenderedPage, std::string> draw_page(OpenDocument& document, int32_t page_index, uint32_t width,
                                                   uint16_t rotation, bool with_text) {
   if (page_index < 0) return std::string(MSG_PAGE_OUT_OF_RANGE);
-  const int count = engine_call<&pdfium::Api::FPDF_GetPageCount>(document.document());
-  if (page_index >= count) return std::string(MSG_PAGE_UNREADABLE);
-  PageHandle page = document.load_page(page_index);
+  if (page_index >= document.page_count()) return std::string(MSG_PAGE_UNREADABLE);
+  pdfium::FPDF_FORMHANDLE form = nullptr;
+  PageHandle page = document.load_page(page_index, &form);
   if (!page) return std::string(MSG_PAGE_UNREADABLE);
 
   const float w = engine_call<&pdfium::Api::FPDF_GetPageWidthF>(page.get());
@@ -84,8 +84,8 @@ std::variant<RenderedPage, std::string> draw_page(const OpenDocument& document, 
     return std::string(MSG_RENDER_FAILED) + "PDFium이 페이지 바탕을 칠하지 못했습니다";
   }
   engine_call<&pdfium::Api::FPDF_RenderPageBitmap>(bitmap.get(), page.get(), 0, 0, iw, ih, q, RENDER_FLAGS);
-  if (document.form() != nullptr) {
-    engine_call<&pdfium::Api::FPDF_FFLDraw>(document.form(), bitmap.get(), page.get(), 0, 0, iw, ih, q,
+  if (form != nullptr) {
+    engine_call<&pdfium::Api::FPDF_FFLDraw>(form, bitmap.get(), page.get(), 0, 0, iw, ih, q,
                                             RENDER_FLAGS);
   }
 

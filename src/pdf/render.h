@@ -35,7 +35,7 @@ std::variant<RenderSize, std::string> compute_render_size(float page_width, floa
 // The width a thumbnail request renders at.
 uint32_t thumbnail_width(uint32_t requested);
 
-std::variant<RenderedPage, std::string> render_page(const OpenDocument& document, int32_t page, uint32_t width,
+std::variant<RenderedPage, std::string> render_page(OpenDocument& document, int32_t page, uint32_t width,
                                                     uint16_t rotation, bool with_text);
 
 }  // namespace pagix::pdf

@@ -34,7 +34,7 @@ SearchFrame search_frame(float page_width, float page_height) {
   return SearchFrame{frame_side(w * s), frame_side(h * s)};
 }
 
-std::variant<std::vector<SearchHit>, std::string> search_page(const OpenDocument& document, uint32_t page_index,
+std::variant<std::vector<SearchHit>, std::string> search_page(OpenDocument& document, uint32_t page_index,
                                                               const std::u16string& query, uint64_t budget) {
   // Declared in acquisition order, so they are released search, text layer, page.
   PageHandle page = document.load_page(static_cast<int>(page_index));

@@ -39,7 +39,7 @@ struct SearchFrame {
 SearchFrame search_frame(float page_width, float page_height);
 
 // The matches of one page, at most `budget`, or the failure message.
-std::variant<std::vector<SearchHit>, std::string> search_page(const OpenDocument& document, uint32_t page,
+std::variant<std::vector<SearchHit>, std::string> search_page(OpenDocument& document, uint32_t page,
                                                               const std::u16string& query, uint64_t budget);
 
 }  // namespace pagix::pdf
