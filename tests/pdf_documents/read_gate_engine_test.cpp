@@ -529,7 +529,7 @@ std::string linearized_copy(const std::string& name, bool encrypted, FallbackDam
 
 // The works stopped at each of their questions, in groups that run as tests of their own (a
 // fork per stop, some seconds each).
-enum class StoppedWorks { JobsAndLongStreams, Opens, LaterPages };
+enum class StoppedWorks { JobsAndLongStreams, Opens, LaterPages, EitherLoad };
 
 // A render of `page` stopped at every one of its questions, and the same render after it.
 Work every_question_render(const std::string& path, const char* name, int32_t page) {
@@ -621,6 +621,40 @@ std::vector<Work> stopped_works(StoppedWorks group) {
       }
       break;
     }
+    case StoppedWorks::EitherLoad: {
+      // A file whose first page only the linearized load gives and every later page only the plain
+      // load: the open (both loads), a later page from the load beside the one in use, then the
+      // same render again, a newer open or a close.
+      const std::string path =
+          linearized_copy("either-load-stopped", false, {.first_kid = true, .main_xref_word = true, .lines_per_page = 60});
+      Work open = works_on(path).front();
+      open.name = "open of a file whose pages two loads give";
+      open.every_question = true;
+      works.push_back(open);
+      Work render = every_question_render(path, "render of a page from the load beside the one in use", 1);
+      works.push_back(render);
+      for (const MootingJob& then : mooting_jobs()) {
+        Work stopped_by = render;
+        stopped_by.name = then.name;
+        stopped_by.after = [job = then.job](JobHandlers& h, VectorSink& sink) {
+          h.run_job(PdfJob(job), sink);
+          return last_answer(sink);
+        };
+        works.push_back(stopped_by);
+      }
+      // After a stop has left the document to be loaded afresh: the job loads it again, then makes
+      // the other load anew for its page.
+      Work afresh = render;
+      afresh.name = "render of that page after a stop, the loads made anew";
+      afresh.before = [path](JobHandlers& h, VectorSink& sink) {
+        h.run_job(job::Open{path, std::nullopt, 1}, sink);
+        g_arrival = Arrival{1, 0, true};
+        h.run_job(job::RenderPage{1, 1, 1, 300, 0}, sink);
+        g_arrival = {};
+      };
+      works.push_back(afresh);
+      break;
+    }
   }
   return works;
 }
@@ -641,17 +675,20 @@ TEST_P(WorkStoppedAtAnyQuestion, AnswersWholeOrAsStopped) {
     }
     // Every question on the small document, some fifty spread over a repair.
     const long stride = asked > 200 && !work.every_question ? asked / 50 : 1;
-    expect_every_arrival_answers(work, every(1, asked + 1, stride), reference, again_reference);
+    const Arrivals seen = expect_every_arrival_answers(work, every(1, asked + 1, stride), reference, again_reference);
+    std::printf("%s: %d children, %d stopped, %d signalled\n", work.name, seen.children, seen.stopped, seen.signalled);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadGateEngine, WorkStoppedAtAnyQuestion,
-                         ::testing::Values(StoppedWorks::JobsAndLongStreams, StoppedWorks::Opens, StoppedWorks::LaterPages),
+                         ::testing::Values(StoppedWorks::JobsAndLongStreams, StoppedWorks::Opens, StoppedWorks::LaterPages,
+                                           StoppedWorks::EitherLoad),
                          [](const ::testing::TestParamInfo<StoppedWorks>& info) {
                            switch (info.param) {
                              case StoppedWorks::JobsAndLongStreams: return "JobsAndLongStreams";
                              case StoppedWorks::Opens: return "Opens";
                              case StoppedWorks::LaterPages: return "LaterPages";
+                             case StoppedWorks::EitherLoad: return "EitherLoad";
                            }
                            return "";
                          });
@@ -1087,6 +1124,112 @@ TEST_F(ReadGateEngine, AWholeFileQuestionLeavesTheDocumentStoppable) {
       EXPECT_LT(latency, std::chrono::seconds(3));
     }
     ::unlink(large.c_str());
+  }
+}
+
+// What the viewer gives of each page of a document: its picture ("failed" when it gives none),
+// whether its size is answered, and whether a search finds the word every page holds there.
+struct ViewerPages {
+  std::string opened;
+  std::vector<std::string> drawn;
+  std::vector<bool> sized;
+  std::vector<bool> found;
+  // Every page drawn again after a fresh load for memory's sake.
+  std::vector<std::string> drawn_afresh;
+};
+
+std::string picture(const std::string& answer) {
+  if (answer.rfind("image ", 0) != 0) return "failed";
+  return answer.substr(0, answer.find(' ', answer.find(' ', 6) + 1));
+}
+
+ViewerPages viewer_pages(const std::string& path) {
+  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers(test_heap);
+  VectorSink sink;
+  ViewerPages pages;
+  handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+  pages.opened = last_answer(sink);
+  pages.drawn.assign(docs::SAMPLE_PAGE_COUNT, "failed");
+  pages.sized.assign(docs::SAMPLE_PAGE_COUNT, false);
+  pages.found.assign(docs::SAMPLE_PAGE_COUNT, false);
+  pages.drawn_afresh.assign(docs::SAMPLE_PAGE_COUNT, "failed");
+  if (pages.opened.rfind("opened", 0) != 0) return pages;
+  for (int page = 0; page < docs::SAMPLE_PAGE_COUNT; ++page) {
+    handlers->run_job(job::PageSizes{{uint32_t(page)}, 1, uint64_t(page)}, sink);
+    pages.sized[page] = last_answer(sink).rfind(" " + std::to_string(page) + ":", 0) == 0;
+    handlers->run_job(job::RenderPage{1, uint64_t(page) + 1, page, 300, 0}, sink);
+    pages.drawn[page] = picture(last_answer(sink));
+  }
+  handlers->run_job(job::Search{"Page", 1, 1}, sink);
+  for (int step = 0; step < 2 * docs::SAMPLE_PAGE_COUNT && handlers->search_runnable(); ++step) handlers->search_step(sink);
+  for (const WorkerEvent& event : sink.events) {
+    if (const auto* hits = std::get_if<event::SearchHits>(&event)) {
+      for (const SearchHit& hit : hits->hits) {
+        if (hit.page < pages.found.size()) pages.found[hit.page] = true;
+      }
+    }
+  }
+  sink.events.clear();
+  g_heap += ENGINE_GROWTH_BOUND;
+  if (handlers->quiet() != Chore::FreshLoad) return pages;
+  for (int page = docs::SAMPLE_PAGE_COUNT - 1; page >= 0; --page) {
+    handlers->run_job(job::RenderPage{1, uint64_t(page) + 10, page, 300, 0}, sink);
+    pages.drawn_afresh[page] = picture(last_answer(sink));
+  }
+  return pages;
+}
+
+// A damaged linearized file opens with every page that either of the engine's loads gives: a page
+// the load in use cannot give comes from the other, and its size, picture and search hits all come
+// from the load that gave it (the picture is the undamaged document's), after a fresh load too.
+TEST_F(ReadGateEngine, ADamagedLinearizedFileGivesEveryPageThatEitherLoadGives) {
+  struct Case {
+    const char* name;
+    FallbackDamage damage;
+    bool loads_differ;  // each load gives a page that the other does not
+  };
+  const Case cases[] = {
+      {"first kid, no /Prev", {.first_kid = true, .no_prev = true}, false},
+      {"catalog missing, no /Prev", {.root = true, .no_prev = true}, false},
+      {"first kid, main section's keyword spoilt", {.first_kid = true, .main_xref_word = true}, true},
+      {"first kid, two pages in the linearization dictionary", {.first_kid = true, .linearized_page_count = 2}, true},
+  };
+  for (bool encrypted : {false, true}) {
+    const std::string whole = linearized_copy("whole", encrypted, {});
+    const ViewerPages reference = viewer_pages(whole);
+    ASSERT_EQ(reference.opened.rfind("opened 4 ", 0), 0u) << reference.opened;
+    ASSERT_EQ(pages_alike(reference.drawn, reference.drawn), docs::SAMPLE_PAGE_COUNT);
+    ASSERT_EQ(reference.drawn_afresh, reference.drawn);
+    const std::vector<std::string> plain_reference = engine_alone_draws(whole, LoadKind::Plain);
+    const std::vector<std::string> linearized_reference = engine_alone_draws(whole, LoadKind::Linearized);
+    for (const Case& c : cases) {
+      const std::string name = std::string(c.name) + (encrypted ? ", encrypted" : "");
+      SCOPED_TRACE(name);
+      const std::string damaged = linearized_copy("either-load", encrypted, c.damage);
+      const std::vector<std::string> plain = engine_alone_draws(damaged, LoadKind::Plain);
+      const std::vector<std::string> linearized = engine_alone_draws(damaged, LoadKind::Linearized);
+      const ViewerPages viewer = viewer_pages(damaged);
+      EXPECT_EQ(viewer.opened.rfind("opened 4 ", 0), 0u) << viewer.opened;
+      int only_plain = 0, only_linearized = 0, either = 0;
+      for (int page = 0; page < docs::SAMPLE_PAGE_COUNT; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        const bool by_plain = plain[page] != "failed" && plain[page] == plain_reference[page];
+        const bool by_linearized = linearized[page] != "failed" && linearized[page] == linearized_reference[page];
+        only_plain += by_plain && !by_linearized;
+        only_linearized += by_linearized && !by_plain;
+        if (!by_plain && !by_linearized) continue;
+        ++either;
+        EXPECT_EQ(viewer.drawn[page], reference.drawn[page]);
+        EXPECT_TRUE(viewer.sized[page]);
+        EXPECT_TRUE(viewer.found[page]);
+        EXPECT_EQ(viewer.drawn_afresh[page], reference.drawn[page]);
+      }
+      EXPECT_EQ(c.loads_differ, only_plain > 0 && only_linearized > 0)
+          << only_plain << " pages by the plain load alone, " << only_linearized << " by the linearized load alone";
+      std::printf("%s: the viewer draws %d, the plain load alone %d, the linearized load alone %d, either %d\n",
+                  name.c_str(), pages_alike(viewer.drawn, reference.drawn), pages_alike(plain, plain_reference),
+                  pages_alike(linearized, linearized_reference), either);
+    }
   }
 }
 

@@ -377,6 +377,16 @@ std::string write_linearized_fallback_copy(const std::string& dir, const std::st
     bytes.replace(startxref, std::string::npos,
                   "startxref" + std::string(bytes.size() - startxref - to_main.size() + 1, ' ') + main_xref + "%%EOF");
   }
+  if (damage.main_xref_word) {
+    const size_t at = std::stoull(main_xref);
+    if (bytes.compare(at, 4, "xref") != 0) return {};
+    bytes.replace(at, 4, "xjef");
+  }
+  if (damage.linearized_page_count > 0) {
+    const size_t count = bytes.find("/N ") + 3;
+    if (count < 3 || damage.linearized_page_count > 9 || bytes.find_first_not_of("0123456789", count) != count + 1) return {};
+    bytes[count] = static_cast<char>('0' + damage.linearized_page_count);
+  }
   if (damage.no_prev) bytes.replace(prev, 5, "/Prav");
   std::string number;
   size_t start = 0;

@@ -104,6 +104,12 @@ std::string two_column_paper_pdf();
 //   first page's trailer) gives it;
 // - `no_prev`: the first page's trailer no longer leads to the main section, so the linearized load
 //   finds pages past the first only by asking for the whole file and rebuilding the section;
+// - `main_xref_word`: the main section's `xref` keyword spoilt, the first page's trailer still
+//   leading there: the plain load rebuilds the cross-reference from the whole file and gives every
+//   page but the first (with `first_kid`), the linearized load the first page alone;
+// - `linearized_page_count` (when not 0): the page count the linearization dictionary tells (one
+//   digit); with `first_kid` and a smaller count, the linearized load gives that many pages, the
+//   plain load every page but the first;
 // - `hole`: a sparse hole of that many bytes before the last startxref, the length in the
 //   linearization dictionary made to match; the rebuild then scans it;
 // - `streams_of`: the hole filled with streams of that many bytes back to back (their data left
@@ -122,6 +128,8 @@ struct FallbackDamage {
   bool first_kid = false;
   bool root = false;
   bool no_prev = false;
+  bool main_xref_word = false;
+  int linearized_page_count = 0;
   uint64_t hole = 0;
   uint64_t streams_of = 0;
   bool length_in_object_stream = false;
