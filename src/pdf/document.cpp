@@ -432,6 +432,8 @@ DocumentLoad* OpenDocument::other_load() {
   // Only a document that needs no secret can be loaded again later; a damaged linearized file
   // opened with a password keeps the other load it opened with.
   if (!reloadable_ || !file_->padded_reads()) return nullptr;
+  // Nothing is loaded from a file that changed since the open; the job tells of the change.
+  if (!file_->unchanged()) return nullptr;
   // Part of the piece of work that needs it: asked through the same watch, so that a stop holds.
   LoadedDocument loaded = load_document_asked(*file_, "", primary_->kind() == LoadKind::Plain ? LoadKind::Linearized : LoadKind::Plain);
   // A load that could not read the file whole goes; a later piece of work tries again.
