@@ -544,6 +544,20 @@ Work every_question_render(const std::string& path, const char* name, int32_t pa
   return render;
 }
 
+// `render`, then the same render followed by a newer open, and by a close, in place of itself again.
+void push_then_mooted(std::vector<Work>& works, const Work& render) {
+  works.push_back(render);
+  for (const MootingJob& then : mooting_jobs()) {
+    Work stopped_by = render;
+    stopped_by.name = then.name;
+    stopped_by.after = [job = then.job](JobHandlers& h, VectorSink& sink) {
+      h.run_job(PdfJob(job), sink);
+      return last_answer(sink);
+    };
+    works.push_back(stopped_by);
+  }
+}
+
 std::vector<Work> stopped_works(StoppedWorks group) {
   std::vector<Work> works;
   switch (group) {
@@ -609,16 +623,7 @@ std::vector<Work> stopped_works(StoppedWorks group) {
       const std::string path = linearized_copy("length-in-object-stream", false,
                                                {.first_kid = true, .no_prev = true, .length_in_object_stream = true});
       Work render = every_question_render(path, "render of a page whose stream begins where an object stream ends", 2);
-      works.push_back(render);
-      for (const MootingJob& then : mooting_jobs()) {
-        Work stopped_by = render;
-        stopped_by.name = then.name;
-        stopped_by.after = [job = then.job](JobHandlers& h, VectorSink& sink) {
-          h.run_job(PdfJob(job), sink);
-          return last_answer(sink);
-        };
-        works.push_back(stopped_by);
-      }
+      push_then_mooted(works, render);
       break;
     }
     case StoppedWorks::EitherLoad: {
@@ -632,16 +637,7 @@ std::vector<Work> stopped_works(StoppedWorks group) {
       open.every_question = true;
       works.push_back(open);
       Work render = every_question_render(path, "render of a page from the load beside the one in use", 1);
-      works.push_back(render);
-      for (const MootingJob& then : mooting_jobs()) {
-        Work stopped_by = render;
-        stopped_by.name = then.name;
-        stopped_by.after = [job = then.job](JobHandlers& h, VectorSink& sink) {
-          h.run_job(PdfJob(job), sink);
-          return last_answer(sink);
-        };
-        works.push_back(stopped_by);
-      }
+      push_then_mooted(works, render);
       // After a stop has left the document to be loaded afresh: the job loads it again, then makes
       // the other load anew for its page.
       Work afresh = render;
