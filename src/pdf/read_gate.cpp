@@ -1,5 +1,7 @@
 #include "pdf/read_gate.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <limits>
 #include <variant>
@@ -122,7 +124,9 @@ void ReadGate::restart() {
   stopped_ = false;
   verdict_ = ReadVerdict::Whole;
   read_error_ = 0;
-  given_end_ = NOTHING_GIVEN;
+  chain_ = {};
+  walked_ = 0;
+  walk_cut_at_ = NOWHERE;
   // Given back, not only emptied: a repair's bookkeeping can be large.
   runs_ = {};
   runs_by_block_ = {};
@@ -162,20 +166,95 @@ bool ReadGate::read_unasked(uint64_t offset, uint64_t size) {
   if (!stopped_) return true;
   // Without a way to look, any read may be a stream's copy.
   if (!bytes_before_) return true;
-  const std::optional<std::string> before = bytes_before_(offset, STREAM_LINE_LOOK_BACK);
-  // Bytes the file cannot give now may be the line the engine has just read: given, as a copy
-  // would be; the read itself then tells of the failure.
-  if (!before) return true;
-  bool given = false;
-  switch (stream_keyword_line_before(*before, before->size() == offset)) {
-    case StreamKeywordLine::Ended: given = true; break;
-    // The parser's one refill on its way to the line end: a read that goes on from one just given
-    // is reading on through the line, which the parser does not do.
-    case StreamKeywordLine::Inside: given = offset != given_end_; break;
-    case StreamKeywordLine::None: break;
+  const bool goes_on = offset == chain_.end;
+  std::optional<std::optional<std::string>> before;
+  // Where the read lies against a keyword's line, from the bytes before it; nothing when the file
+  // cannot give them now.
+  const auto line_before = [&]() -> std::optional<StreamKeywordLine> {
+    if (!before) before = bytes_before_(offset, STREAM_LINE_LOOK_BACK);
+    if (!*before) return std::nullopt;
+    return stream_keyword_line_before(**before, (*before)->size() == offset);
+  };
+  // The parser's refill on its way along the keyword's line: when it goes on from the parser's
+  // own reads, they tell where its line began, however long ago.
+  bool walk = false;
+  if (goes_on && chain_.followed) {
+    walk = chain_ends_on_keyword_line();
+  } else {
+    const std::optional<StreamKeywordLine> line = line_before();
+    // Bytes the file cannot give now may be the line the engine has just read: given, as a copy
+    // would be; the read itself then tells of the failure.
+    if (!line) return true;
+    walk = *line == StreamKeywordLine::Inside;
   }
-  if (given) given_end_ = offset + size;
-  return given;
+  if (walk) {
+    if (walked_ < STREAM_LINE_WALK_MAX) {
+      ++walked_;
+      return true;
+    }
+    // The parser takes the data to begin where this read fails (after a CR, at the CR), and reads
+    // from there next.
+    if (offset == walk_cut_at_) return true;
+    walk_cut_at_ = goes_on && chain_.cr_end ? offset - 1 : offset;
+    return false;
+  }
+  // The parser reading on in its buffer's size: a search through a stream's data, a scan.
+  if (goes_on && size == chain_.last_size) return false;
+  if (offset == walk_cut_at_) return true;
+  const std::optional<StreamKeywordLine> line = line_before();
+  return !line || *line == StreamKeywordLine::Ended;
+}
+
+void ReadGate::note_read(uint64_t offset, std::string_view bytes) {
+  const bool goes_on = offset == chain_.end && chain_.followed;
+  if (!goes_on) {
+    chain_ = {};
+    chain_.start = offset;
+  }
+  chain_.end = offset + bytes.size();
+  chain_.last_size = bytes.size();
+  chain_.followed = bytes.size() <= PARSER_BUFFER_MAX;
+  if (!chain_.followed) return;
+  if (goes_on && chain_.cr_end) {
+    // The line that CR ended is behind the parser (an LF right after it ends it too).
+    chain_.line_began = true;
+    chain_.keyword = false;
+    chain_.tail.clear();
+  }
+  chain_.cr_end = !bytes.empty() && bytes.back() == '\r';
+  if (chain_.cr_end) bytes.remove_suffix(1);
+  const void* lf = ::memrchr(bytes.data(), '\n', bytes.size());
+  const void* cr = ::memrchr(bytes.data(), '\r', bytes.size());
+  const char* last_end = std::max(static_cast<const char*>(lf), static_cast<const char*>(cr));
+  std::string line;
+  if (last_end != nullptr) {
+    chain_.line_began = true;
+    line.assign(last_end + 1, bytes.data() + bytes.size());
+    chain_.keyword = holds_stream_keyword(line);
+  } else {
+    // The line goes on from the chain's last bytes, which a keyword may straddle.
+    line = chain_.tail;
+    line.append(bytes);
+    chain_.keyword = chain_.keyword || holds_stream_keyword(line);
+  }
+  // Enough for the keyword and the byte before it.
+  constexpr size_t kTail = 7;
+  chain_.tail = line.size() > kTail ? line.substr(line.size() - kTail) : line;
+}
+
+bool ReadGate::chain_ends_on_keyword_line() {
+  if (chain_.keyword) return true;
+  if (chain_.line_began) return false;
+  // The line began before the chain: the parser came to it from there (the refill right after
+  // the keyword, once a reference to the stream's length was read).
+  if (chain_.before_start == ReadChain::Unknown) {
+    const std::optional<std::string> before = bytes_before_(chain_.start, STREAM_LINE_LOOK_BACK);
+    chain_.before_start =
+        !before || stream_keyword_line_before(*before, before->size() == chain_.start) == StreamKeywordLine::Inside
+            ? ReadChain::OnKeywordLine
+            : ReadChain::Elsewhere;
+  }
+  return chain_.before_start == ReadChain::OnKeywordLine;
 }
 
 void ReadGate::stop() {
