@@ -46,6 +46,15 @@ bool holds_stream_keyword(std::string_view line) {
   return false;
 }
 
+// Whether `before` ends with the line end of a line that holds the keyword, all of that line in it.
+bool ends_keyword_line(std::string_view before) {
+  if (before.empty() || !line_end(before.back())) return false;
+  if (before.back() == '\n' && before.size() >= 2 && before[before.size() - 2] == '\r') before.remove_suffix(1);
+  before.remove_suffix(1);
+  const size_t start = before.find_last_of("\r\n");
+  return start != std::string_view::npos && holds_stream_keyword(before.substr(start + 1));
+}
+
 }  // namespace
 
 StreamKeywordLine stream_keyword_line_before(std::string_view before, bool from_file_start) {
@@ -215,46 +224,61 @@ void ReadGate::note_read(uint64_t offset, std::string_view bytes) {
   chain_.last_size = bytes.size();
   chain_.followed = bytes.size() <= PARSER_BUFFER_MAX;
   if (!chain_.followed) return;
+  // The line the chain's bytes so far end on.
+  std::string line = chain_.tail;
+  bool keyword = chain_.keyword;
   if (goes_on && chain_.cr_end) {
     // The line that CR ended is behind the parser (an LF right after it ends it too).
+    chain_.in_data = chain_.in_data || keyword;
     chain_.line_began = true;
-    chain_.keyword = false;
-    chain_.tail.clear();
+    line.clear();
+    keyword = false;
   }
   chain_.cr_end = !bytes.empty() && bytes.back() == '\r';
   if (chain_.cr_end) bytes.remove_suffix(1);
   const void* lf = ::memrchr(bytes.data(), '\n', bytes.size());
   const void* cr = ::memrchr(bytes.data(), '\r', bytes.size());
   const char* last_end = std::max(static_cast<const char*>(lf), static_cast<const char*>(cr));
-  std::string line;
   if (last_end != nullptr) {
+    // Every line up to the last line end has ended; a keyword on one of them began a stream's
+    // data (a word cut by the read's start is joined to the chain's last bytes).
+    if (!chain_.in_data) {
+      line.append(bytes.data(), last_end);
+      chain_.in_data = keyword || holds_stream_keyword(line);
+    }
     chain_.line_began = true;
     line.assign(last_end + 1, bytes.data() + bytes.size());
-    chain_.keyword = holds_stream_keyword(line);
+    keyword = holds_stream_keyword(line);
   } else {
-    // The line goes on from the chain's last bytes, which a keyword may straddle.
-    line = chain_.tail;
     line.append(bytes);
-    chain_.keyword = chain_.keyword || holds_stream_keyword(line);
+    keyword = keyword || holds_stream_keyword(line);
   }
+  chain_.keyword = keyword;
   // Enough for the keyword and the byte before it.
   constexpr size_t kTail = 7;
   chain_.tail = line.size() > kTail ? line.substr(line.size() - kTail) : line;
 }
 
 bool ReadGate::chain_ends_on_keyword_line() {
-  if (chain_.keyword) return true;
-  if (chain_.line_began) return false;
-  // The line began before the chain: the parser came to it from there (the refill right after
-  // the keyword, once a reference to the stream's length was read).
+  if (chain_.in_data || (chain_.line_began && !chain_.keyword)) return false;
+  // The bytes before the chain: the line it goes on with (the refill right after the keyword, once
+  // a reference to the stream's length was read), or the line end after which it is a stream's
+  // data (a search for its end that begins there).
   if (chain_.before_start == ReadChain::Unknown) {
     const std::optional<std::string> before = bytes_before_(chain_.start, STREAM_LINE_LOOK_BACK);
-    chain_.before_start =
-        !before || stream_keyword_line_before(*before, before->size() == chain_.start) == StreamKeywordLine::Inside
-            ? ReadChain::OnKeywordLine
-            : ReadChain::Elsewhere;
+    if (!before) return true;
+    switch (stream_keyword_line_before(*before, before->size() == chain_.start)) {
+      case StreamKeywordLine::Inside: chain_.before_start = ReadChain::OnKeywordLine; break;
+      case StreamKeywordLine::Ended:
+        // Only a keyword seen makes the chain data: a line longer than the look back may be the
+        // one the chain goes on with.
+        chain_.before_start = ends_keyword_line(*before) ? ReadChain::AfterKeywordLine : ReadChain::Elsewhere;
+        break;
+      case StreamKeywordLine::None: chain_.before_start = ReadChain::Elsewhere; break;
+    }
   }
-  return chain_.before_start == ReadChain::OnKeywordLine;
+  if (chain_.before_start == ReadChain::AfterKeywordLine) return false;
+  return chain_.keyword || (!chain_.line_began && chain_.before_start == ReadChain::OnKeywordLine);
 }
 
 void ReadGate::stop() {

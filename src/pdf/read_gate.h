@@ -251,11 +251,14 @@ class ReadGate {
     // The chain ends with a CR: the line is the one that CR ends, and the parser looks at the
     // next byte for an LF.
     bool cr_end = false;
+    // A line holding the keyword ended inside the chain: the parser reads on through a stream's
+    // data there (a search for its end), whatever its lines hold.
+    bool in_data = false;
     // The line's last bytes, for a keyword cut by a read's end.
     std::string tail;
-    // When the line began before the chain: whether the bytes before its start hold the keyword
-    // on that line, once looked at.
-    enum { Unknown, OnKeywordLine, Elsewhere } before_start = Unknown;
+    // What the bytes before the chain's start are, once looked at: the keyword's line, which the
+    // chain goes on with; the end of such a line (the chain is a stream's data); anything else.
+    enum { Unknown, OnKeywordLine, AfterKeywordLine, Elsewhere } before_start = Unknown;
   };
   ReadChain chain_;
   // Whether the parser's position at the chain's end is on a stream keyword's line, after the

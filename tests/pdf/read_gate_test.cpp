@@ -410,6 +410,15 @@ TEST(ReadGate, AStoppedParserWalksAKeywordsLineOfAnyLengthAndReadsOnNowhereElse)
        head + "\n" + lines + end + std::string(4096, ' '),
        {{lines_at, 512, true}, {lines_at + 512, 512, true}},
        {{lines_at + 1024, 512, false}, {lines_at + 1024, 512, false}, {lines_at + 1024, 100, true}}},
+      // Refills of 504 bytes end right after the word in `% stream 123456`.
+      {"a search that begins at the data's start: a refill ending on a line that holds the word",
+       head + "\n" + lines + end + std::string(4096, ' '),
+       {},
+       {{lines_at, 504, true}, {lines_at + 504, 504, false}}},
+      {"a search that goes on from the buffer in which the keyword's line ended",
+       head + "\n" + lines + end + std::string(4096, ' '),
+       {{lines_at + 504 - 520, 520, true}},
+       {{lines_at + 504, 520, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
