@@ -444,6 +444,26 @@ std::string write_linearized_fallback_copy(const std::string& dir, const std::st
       at += head.size() + damage.streams_of + tail.size();
     }
   }
+  if (!damage.stream_of_lines.empty()) {
+    const std::string head = "1000 0 obj\n<< /Length 10 >>\nstream\n";
+    const std::string tail = "endstream\nendobj\n";
+    const std::string& line = damage.stream_of_lines;
+    std::string lead = damage.lines_lead > 0 ? "%" + std::string(damage.lines_lead - 1, ' ') : std::string();
+    if (!lead.empty()) lead.back() = '\n';
+    const uint64_t data_at = split + head.size();
+    const uint64_t data_end = split + damage.hole - tail.size() - line.size();
+    ok = ok && data_at + lead.size() <= data_end &&
+         ::pwrite(fd, head.data(), head.size(), static_cast<off_t>(split)) == static_cast<ssize_t>(head.size()) &&
+         ::pwrite(fd, lead.data(), lead.size(), static_cast<off_t>(data_at)) == static_cast<ssize_t>(lead.size());
+    // The lines a block at a time (some megabytes in all); every block begins where a line does.
+    std::string block;
+    while (block.size() < (size_t{1} << 20)) block += line;
+    for (uint64_t at = data_at + lead.size(); ok && at < data_end; at += block.size()) {
+      const size_t count = static_cast<size_t>(std::min<uint64_t>(block.size(), data_end - at));
+      ok = ::pwrite(fd, block.data(), count, static_cast<off_t>(at)) == static_cast<ssize_t>(count);
+    }
+    ok = ok && ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(data_end)) == static_cast<ssize_t>(tail.size());
+  }
   return ::close(fd) == 0 && ok ? path : std::string();
 }
 

@@ -108,6 +108,10 @@ std::string two_column_paper_pdf();
 //   linearization dictionary made to match; the rebuild then scans it;
 // - `streams_of`: the hole filled with streams of that many bytes back to back (their data left
 //   sparse), which the rebuild copies one after the other;
+// - `stream_of_lines`: the hole filled with one stream whose /Length falls short of its data, these
+//   lines over and over up to the hole's end less a line, then `endstream`: a search for the
+//   stream's end reads through all of it; `lines_lead` bytes of a comment line come first, which
+//   place the lines against the parser's refills;
 // - `length_in_object_stream` (no password only): the third page's content stream takes its
 //   /Length from an object stream placed right before it, whose data runs on through that
 //   stream's header, so that the page stream's data begins exactly where the object stream's data
@@ -124,6 +128,8 @@ struct FallbackDamage {
   bool no_prev = false;
   uint64_t hole = 0;
   uint64_t streams_of = 0;
+  std::string stream_of_lines = {};
+  size_t lines_lead = 0;
   bool length_in_object_stream = false;
   std::string third_page_contents = {};
   int lines_per_page = 400;
