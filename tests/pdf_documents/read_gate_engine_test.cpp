@@ -370,22 +370,44 @@ class ReadGateEngine : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(g_dir); }
 };
 
-// What became of the children of one work.
+// What became of the stops of one work.
 struct Arrivals {
-  int children = 0;
+  int stops = 0;
   int stopped = 0;   // answered as stopped work
   int signalled = 0;  // ended by a signal
 };
 
-// Runs `work` in a child process with the superseding job arriving at each k of `ks`: the child
-// answers as an unwatched run does, or as stopped work does; never otherwise, never aborting.
+// Runs `work` in child processes with the superseding job arriving at each k of `ks`: each answers
+// as an unwatched run does, or as stopped work does; never otherwise, never aborting. A child takes
+// several stops in turn, the first from a copy of what the parent prepared, each next one from the
+// same made afresh (a fork costs more than that, once several tests fork at once); after a child
+// ends by a signal, the next one begins with the stop after the one it died at.
 Arrivals expect_every_arrival_answers(const Work& work, const std::vector<long>& ks, const std::string& reference,
                                       const std::string& again_reference) {
+  constexpr size_t kStopsPerChild = 32;
   Arrivals seen;
   // What runs before the work is done once, here: each child goes on from a copy of it.
   PreparedWork prepared = prepare_work(work);
-  for (long k : ks) {
-    ++seen.children;
+  const auto judge = [&](long k, std::string answer) {
+    if (work.again) {
+      const size_t split = answer.rfind("\nagain: ");
+      if (split == std::string::npos) {
+        ADD_FAILURE() << answer;
+        return;
+      }
+      EXPECT_EQ(answer.substr(split + 8), again_reference)
+          << work.name << ", the job after one that met the arrival at " << k;
+      answer.resize(split);
+    }
+    if (answer.rfind("failed: ", 0) == 0 && answer.size() >= work.stopped_answer.size() &&
+        answer.compare(answer.size() - work.stopped_answer.size(), std::string::npos, work.stopped_answer) == 0) {
+      ++seen.stopped;
+    } else {
+      EXPECT_EQ(answer, reference) << work.name << ", job arriving at question " << k;
+    }
+  };
+  for (size_t next = 0; next < ks.size();) {
+    const size_t last = std::min(ks.size(), next + kStopsPerChild);
     std::fflush(nullptr);
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) {
@@ -399,40 +421,47 @@ Arrivals expect_every_arrival_answers(const Work& work, const std::vector<long>&
     }
     if (child == 0) {
       ::close(pipe_fds[0]);
-      std::string again;
-      std::string answer = run_prepared_work(work, prepared, k, nullptr, work.again ? &again : nullptr);
-      if (work.again) answer += "\nagain: " + again;
-      const ssize_t written = ::write(pipe_fds[1], answer.data(), answer.size());
-      ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 3);
+      for (size_t i = next; i < last; ++i) {
+        PreparedWork afresh;
+        if (i > next) afresh = prepare_work(work);
+        std::string again;
+        std::string answer = run_prepared_work(work, i > next ? afresh : prepared, ks[i], nullptr,
+                                               work.again ? &again : nullptr);
+        if (work.again) answer += "\nagain: " + again;
+        // Each answer after its length, so that the parent knows which stops were answered.
+        const std::string record = std::to_string(answer.size()) + "\n" + answer;
+        if (::write(pipe_fds[1], record.data(), record.size()) != static_cast<ssize_t>(record.size())) ::_exit(3);
+      }
+      ::_exit(0);
     }
     ::close(pipe_fds[1]);
-    std::string answer;
+    std::string records;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, got);
+    for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) records.append(buffer, got);
     ::close(pipe_fds[0]);
     int status = 0;
     const bool waited = ::waitpid(child, &status, 0) == child;
-    seen.signalled += waited && WIFSIGNALED(status);
+    size_t answered = next;
+    for (size_t at = 0; at < records.size() && answered < last; ++answered) {
+      const size_t line = records.find('\n', at);
+      if (line == std::string::npos) break;
+      const size_t size = std::stoul(records.substr(at, line - at));
+      if (records.size() - line - 1 < size) break;
+      ++seen.stops;
+      judge(ks[answered], records.substr(line + 1, size));
+      at = line + 1 + size;
+    }
     if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      ADD_FAILURE() << work.name << ": the process ended with the job arriving at question " << k << " (signal "
+      // The stop the child was taking when it ended.
+      if (answered < last) ++seen.stops;
+      seen.signalled += waited && WIFSIGNALED(status);
+      ADD_FAILURE() << work.name << ": the process ended with the job arriving at question "
+                    << (answered < last ? ks[answered] : -1) << " (signal "
                     << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
-      continue;
-    }
-    if (work.again) {
-      const size_t split = answer.rfind("\nagain: ");
-      if (split == std::string::npos) {
-        ADD_FAILURE() << answer;
-        continue;
-      }
-      EXPECT_EQ(answer.substr(split + 8), again_reference)
-          << work.name << ", the job after one that met the arrival at " << k;
-      answer.resize(split);
-    }
-    if (answer.rfind("failed: ", 0) == 0 && answer.size() >= work.stopped_answer.size() &&
-        answer.compare(answer.size() - work.stopped_answer.size(), std::string::npos, work.stopped_answer) == 0) {
-      ++seen.stopped;
+      next = answered + 1;
     } else {
-      EXPECT_EQ(answer, reference) << work.name << ", job arriving at question " << k;
+      if (answered < last) ADD_FAILURE() << work.name << ": a stop went unanswered";
+      next = last;
     }
   }
   EXPECT_GT(seen.stopped, 0) << work.name << ": the gate never stopped it";
@@ -475,11 +504,13 @@ SentDuringWork send_during_work(PdfClient& client, EventChannel& channel, long r
     return out;
   }
   const auto sent = std::chrono::steady_clock::now();
-  const long reads_at_send = g_reads;
   if (!client.try_send(std::move(job)).sent()) {
     ADD_FAILURE() << "the job was not sent";
     return out;
   }
+  // Counted from when the job waits where the gate looks: what the worker read before, while this
+  // thread was sending, is no read of stopped work.
+  const long reads_at_send = g_reads;
   std::optional<WorkerEvent> stopped = channel.receiver.receive();
   out.reads_after_send = g_reads - reads_at_send;
   std::optional<WorkerEvent> answer = channel.receiver.receive();
@@ -752,7 +783,7 @@ Arrivals stop_keyword_line_row(const KeywordLineCopy& copy, const std::string& n
         << "no read of " << count << " at " << offset;
   }
   const Arrivals seen = expect_every_arrival_answers(render, every(1, asked, 1), reference, again_reference);
-  std::printf("%s: %d children, %d stopped, %d by a signal\n", name.c_str(), seen.children, seen.stopped, seen.signalled);
+  std::printf("%s: %d stops, %d stopped, %d by a signal\n", name.c_str(), seen.stops, seen.stopped, seen.signalled);
   return seen;
 }
 
@@ -779,6 +810,9 @@ TEST_P(StopsAroundAStreamKeywordLine, NeverEndTheProcess) {
   ASSERT_TRUE(copy.has_value());
   Arrivals all;
   for (const auto& [last_name, last_line] : kLastLines) {
+    // A short last line never meets the check from a start one byte early: a sampled row keeps
+    // the two that do.
+    if (sampled && last_line == kLastLines[0].second) continue;
     const std::string data = kPageText + last_line;
     const std::string length = std::to_string(data.size());
     const uint64_t dictionary_at = copy->object.start + copy->object.number.size() + 7;
@@ -806,28 +840,28 @@ TEST_P(StopsAroundAStreamKeywordLine, NeverEndTheProcess) {
           shown(line) + ", the buffer ending " + std::to_string(past) + " bytes past the keyword, the data's last line " +
               last_name,
           dictionary + blanks + " >>\n" + line + data + "\nendstream\nendobj\n", must_read);
-      all.children += seen.children;
+      all.stops += seen.stops;
       all.stopped += seen.stopped;
       all.signalled += seen.signalled;
     }
   }
-  std::printf("%s: %d children, %d stopped, %d by a signal\n", shown(line).c_str(), all.children, all.stopped, all.signalled);
+  std::printf("%s: %d stops, %d stopped, %d by a signal\n", shown(line).c_str(), all.stops, all.stopped, all.signalled);
 }
 
-// Lines a writer makes, and lines longer than the look back: blanks or a comment, the buffer ending
-// past the look back, the line's end the last byte of the walk's first refill (and a lone CR there,
-// after which the parser looks for an LF), or one or two refills further on.
+// Lines a writer makes, at every boundary; and lines longer than the look back at the boundaries
+// where a sweep finds more: blanks or a comment, the buffer ending past the look back and a refill
+// beginning at the line end or just before it, the line's end the last byte of the walk's first
+// refill (and a lone CR there, after which the parser looks for an LF), or two refills further on.
 INSTANTIATE_TEST_SUITE_P(
     ReadGateEngine, StopsAroundAStreamKeywordLine,
     ::testing::Values(KeywordLine{"LF", "stream\n"}, KeywordLine{"CRLF", "stream\r\n"}, KeywordLine{"CR", "stream\r"},
                       KeywordLine{"BlankLF", "stream \n"}, KeywordLine{"BlanksCRLF", "stream  \r\n"},
                       KeywordLine{"CommentLF", "stream % note\n"},
-                      KeywordLine{"LongBlanksLF", "stream" + std::string(300, ' ') + "\n", {6, 7, 257, 300, 306, 307, 308}},
-                      KeywordLine{"LongCommentCRLF", "stream % " + std::string(300, 'c') + "\r\n",
-                                  {9, 257, 300, 309, 310, 311, 312}},
-                      KeywordLine{"EndAtAReadsEnd", "stream" + std::string(513, ' ') + "\n", {7, 8, 9, 257, 504}},
-                      KeywordLine{"LoneCRAtAReadsEnd", "stream" + std::string(1000, ' ') + "\r", {6, 257, 494, 495, 496}},
-                      KeywordLine{"EndTwoReadsOn", "stream" + std::string(1400, ' ') + "\r\n", {6, 257, 381, 382, 383, 384, 504}}),
+                      KeywordLine{"LongBlanksLF", "stream" + std::string(300, ' ') + "\n", {257, 305, 306, 307}},
+                      KeywordLine{"LongCommentCRLF", "stream % " + std::string(300, 'c') + "\r\n", {257, 309, 310, 311}},
+                      KeywordLine{"EndAtAReadsEnd", "stream" + std::string(513, ' ') + "\n", {7, 8, 9}},
+                      KeywordLine{"LoneCRAtAReadsEnd", "stream" + std::string(1000, ' ') + "\r", {494, 495, 496}},
+                      KeywordLine{"EndTwoReadsOn", "stream" + std::string(1400, ' ') + "\r\n", {381, 382, 383, 384}}),
     [](const ::testing::TestParamInfo<KeywordLine>& info) { return info.param.name; });
 
 // A stream whose /Length is a reference, with a plain keyword line: the length's object stands
@@ -869,12 +903,12 @@ TEST_F(ReadGateEngine, StopsAroundAStreamWithAReferenceForItsLength) {
       const Arrivals seen = stop_keyword_line_row(
           *copy, std::string("the length's object ") + layout.where + ", the data's last line " + last_name,
           layout.contents, must_read);
-      all.children += seen.children;
+      all.stops += seen.stops;
       all.stopped += seen.stopped;
       all.signalled += seen.signalled;
     }
   }
-  std::printf("a reference for the length: %d children, %d stopped, %d by a signal\n", all.children, all.stopped,
+  std::printf("a reference for the length: %d stops, %d stopped, %d by a signal\n", all.stops, all.stopped,
               all.signalled);
 }
 
@@ -1299,7 +1333,8 @@ TEST_F(ReadGateEngine, AStoppedSearchThroughLinesEndingWhereItsRefillsBeginEnds)
       const SentDuringWork result = send_during_later_page(path, refills / 4, PdfJob(send.job));
       EXPECT_EQ(result.stopped, "failed: " + kStoppedRender);
       EXPECT_EQ(result.answer.rfind(send.answer, 0), 0u) << result.answer;
-      EXPECT_LT(result.reads_after_send, 40) << "the stopped search read on through the stream";
+      // A walk along lines that hold the word would be cut only after STREAM_LINE_WALK_MAX reads.
+      EXPECT_LT(result.reads_after_send, 20) << "the stopped search read on through the stream";
       std::printf("%s, %s: answered %lld ms after it was sent, %ld reads after it\n", kind, send.name,
                   static_cast<long long>(result.latency.count()), result.reads_after_send);
       EXPECT_LT(result.latency, std::chrono::seconds(1));

@@ -347,13 +347,18 @@ std::string write_linearized_fallback_copy(const std::string& dir, const std::st
     }
     if (!write_file(base, build_pdf(objects))) return {};
   }
-  const std::string linearized = dir + "/" + name + ".source.pdf";
-  const std::string command = "qpdf --linearize --stream-data=uncompress " +
-                              std::string(encrypted ? "--encrypt '' owner-secret 256 -- " : "") + "'" + base + "' '" +
-                              linearized + "'";
-  if (std::system(command.c_str()) != 0) return {};
+  // The linearized document without a password is the same for every copy: made once, kept
+  // beside the document (a table of copies lays in one object each).
+  const std::string linearized =
+      encrypted ? dir + "/" + name + ".source.pdf" : base.substr(0, base.size() - 4) + "-linearized.pdf";
+  if (encrypted || !std::ifstream(linearized).good()) {
+    const std::string command = "qpdf --linearize --stream-data=uncompress " +
+                                std::string(encrypted ? "--encrypt '' owner-secret 256 -- " : "") + "'" + base +
+                                "' '" + linearized + "'";
+    if (std::system(command.c_str()) != 0) return {};
+  }
   std::string bytes = read_file(linearized);
-  ::unlink(linearized.c_str());
+  if (encrypted) ::unlink(linearized.c_str());
   const size_t prev = bytes.find("/Prev ", bytes.find("trailer"));
   if (prev == std::string::npos) return {};
   const std::string main_xref = bytes.substr(prev + 6, bytes.find_first_not_of("0123456789", prev + 6) - prev - 6);

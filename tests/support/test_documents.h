@@ -135,8 +135,8 @@ struct FallbackDamage {
   int lines_per_page = 400;
 };
 // Writes `dir`/`name`.pdf (and the undamaged document once, as `dir`/text-pages.pdf, or with the
-// number of lines in its name when it is not 400); returns its
-// path, or an empty string when qpdf or a write failed.
+// number of lines in its name when it is not 400, and its linearized copy beside it, with
+// "-linearized" added); returns its path, or an empty string when qpdf or a write failed.
 std::string write_linearized_fallback_copy(const std::string& dir, const std::string& name, bool encrypted,
                                            FallbackDamage damage);
 
