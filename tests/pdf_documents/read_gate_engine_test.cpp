@@ -810,9 +810,6 @@ TEST_P(StopsAroundAStreamKeywordLine, NeverEndTheProcess) {
   ASSERT_TRUE(copy.has_value());
   Arrivals all;
   for (const auto& [last_name, last_line] : kLastLines) {
-    // A short last line never meets the check from a start one byte early: a sampled row keeps
-    // the two that do.
-    if (sampled && last_line == kLastLines[0].second) continue;
     const std::string data = kPageText + last_line;
     const std::string length = std::to_string(data.size());
     const uint64_t dictionary_at = copy->object.start + copy->object.number.size() + 7;
@@ -849,19 +846,21 @@ TEST_P(StopsAroundAStreamKeywordLine, NeverEndTheProcess) {
 }
 
 // Lines a writer makes, at every boundary; and lines longer than the look back at the boundaries
-// where a sweep finds more: blanks or a comment, the buffer ending past the look back and a refill
-// beginning at the line end or just before it, the line's end the last byte of the walk's first
-// refill (and a lone CR there, after which the parser looks for an LF), or two refills further on.
+// where a sweep finds more (right after the keyword, past the look back, a refill beginning at the
+// line end or just before it): blanks or a comment, the line's end the last byte of the walk's
+// first refill (and a lone CR there, after which the parser looks for an LF), or two refills on.
 INSTANTIATE_TEST_SUITE_P(
     ReadGateEngine, StopsAroundAStreamKeywordLine,
     ::testing::Values(KeywordLine{"LF", "stream\n"}, KeywordLine{"CRLF", "stream\r\n"}, KeywordLine{"CR", "stream\r"},
                       KeywordLine{"BlankLF", "stream \n"}, KeywordLine{"BlanksCRLF", "stream  \r\n"},
                       KeywordLine{"CommentLF", "stream % note\n"},
-                      KeywordLine{"LongBlanksLF", "stream" + std::string(300, ' ') + "\n", {257, 305, 306, 307}},
-                      KeywordLine{"LongCommentCRLF", "stream % " + std::string(300, 'c') + "\r\n", {257, 309, 310, 311}},
-                      KeywordLine{"EndAtAReadsEnd", "stream" + std::string(513, ' ') + "\n", {7, 8, 9}},
-                      KeywordLine{"LoneCRAtAReadsEnd", "stream" + std::string(1000, ' ') + "\r", {494, 495, 496}},
-                      KeywordLine{"EndTwoReadsOn", "stream" + std::string(1400, ' ') + "\r\n", {381, 382, 383, 384}}),
+                      KeywordLine{"LongBlanksLF", "stream" + std::string(300, ' ') + "\n", {6, 257, 300, 305, 306, 307, 308}},
+                      KeywordLine{"LongCommentCRLF", "stream % " + std::string(300, 'c') + "\r\n",
+                                  {9, 257, 300, 309, 310, 311, 312}},
+                      KeywordLine{"EndAtAReadsEnd", "stream" + std::string(513, ' ') + "\n", {6, 7, 8, 9, 257, 504}},
+                      KeywordLine{"LoneCRAtAReadsEnd", "stream" + std::string(1000, ' ') + "\r", {6, 257, 494, 495, 496}},
+                      KeywordLine{"EndTwoReadsOn", "stream" + std::string(1400, ' ') + "\r\n",
+                                  {6, 257, 381, 382, 383, 384, 504}}),
     [](const ::testing::TestParamInfo<KeywordLine>& info) { return info.param.name; });
 
 // A stream whose /Length is a reference, with a plain keyword line: the length's object stands
