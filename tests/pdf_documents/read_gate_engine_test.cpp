@@ -64,10 +64,19 @@ std::atomic<off_t> g_last_block_end{0};
 std::atomic<bool> g_logging_reads{false};
 std::mutex g_read_log_mutex;
 std::vector<std::pair<off_t, size_t>> g_read_log;
+
+// The reads of one file (by its inode) while a test counts them: a job's own, apart from those of
+// the job after it, which the worker may begin before the test has taken the count.
+std::atomic<ino_t> g_counted_file{0};
+std::atomic<long> g_file_reads{0};
 }  // namespace
 
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   ++g_reads;
+  if (const ino_t counted = g_counted_file.load(); counted != 0) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_ino == counted) ++g_file_reads;
+  }
   if (g_logging_reads.load()) {
     std::lock_guard<std::mutex> guard(g_read_log_mutex);
     g_read_log.emplace_back(offset, count);
@@ -493,9 +502,10 @@ struct SentDuringWork {
   std::chrono::milliseconds latency{0};  // from the send to its own answer
 };
 
-// Sends `job` once the work under way has read `reads` since `reads_before` (the block reader's
-// reads are counted), then takes the two answers.
-SentDuringWork send_during_work(PdfClient& client, EventChannel& channel, long reads_before, long reads, PdfJob job) {
+// Sends `job` once the work under way on `path` has read `reads` since `reads_before` (the block
+// reader's reads are counted), then takes the two answers.
+SentDuringWork send_during_work(PdfClient& client, EventChannel& channel, const std::string& path, long reads_before,
+                                long reads, PdfJob job) {
   SentDuringWork out;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (g_reads - reads_before < reads && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
@@ -503,16 +513,24 @@ SentDuringWork send_during_work(PdfClient& client, EventChannel& channel, long r
     ADD_FAILURE() << "the work never read that far";
     return out;
   }
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) {
+    ADD_FAILURE() << "no " << path;
+    return out;
+  }
+  g_counted_file = file.st_ino;
   const auto sent = std::chrono::steady_clock::now();
   if (!client.try_send(std::move(job)).sent()) {
+    g_counted_file = 0;
     ADD_FAILURE() << "the job was not sent";
     return out;
   }
   // Counted from when the job waits where the gate looks: what the worker read before, while this
   // thread was sending, is no read of stopped work.
-  const long reads_at_send = g_reads;
+  const long reads_at_send = g_file_reads;
   std::optional<WorkerEvent> stopped = channel.receiver.receive();
-  out.reads_after_send = g_reads - reads_at_send;
+  out.reads_after_send = g_file_reads - reads_at_send;
+  g_counted_file = 0;
   std::optional<WorkerEvent> answer = channel.receiver.receive();
   if (!stopped || !answer) {
     ADD_FAILURE() << "no answer";
@@ -547,7 +565,7 @@ SentDuringWork send_during_later_page(const std::string& path, long reads, PdfJo
     ADD_FAILURE() << "the render was not sent";
     return {};
   }
-  return send_during_work(client, channel, reads_before, reads, std::move(job));
+  return send_during_work(client, channel, path, reads_before, reads, std::move(job));
 }
 
 using docs::FallbackDamage;
@@ -1656,7 +1674,8 @@ TEST_F(ReadGateEngine, ANewerOpenOrACloseStopsALongRepair) {
       ASSERT_FALSE(client.start_error().has_value());
       const long reads_before = g_reads;
       ASSERT_TRUE(client.try_send(job::Open{f.path, std::nullopt, 1}).sent());
-      const SentDuringWork result = send_during_work(client, channel, reads_before, f.reads_before_job, PdfJob(c.job));
+      const SentDuringWork result =
+          send_during_work(client, channel, f.path, reads_before, f.reads_before_job, PdfJob(c.job));
       EXPECT_EQ(result.stopped, kDamaged);
       // Whatever the machine's speed: the repair was stopped within a tenth of a pass of the
       // job's arrival.
