@@ -182,16 +182,20 @@ class ReadGate {
   // given, and those it makes on its way to that copy's start, for it aborts when the copy fails:
   // - a read on a stream keyword's line after the keyword, however long the line (the parser's
   //   refills on its way to the line end, whose failure would make the copy begin early, on bytes
-  //   that end no line), also the one that looks for an LF after a CR at a refill's end: judged
-  //   from the parser's own reads when it goes on from them (note_read), else from the bytes
-  //   before it; up to STREAM_LINE_WALK_MAX of them;
-  // - a read that begins right after the line end of such a line, where the engine copies the
-  //   data from, wherever the read before it ended, unless it begins where the read before it
-  //   ended and is as long: that is the parser reading on, which a copy never is;
+  //   that end no line), and the one that looks for an LF after a CR that ended a refill. When it
+  //   goes on from the parser's own reads, they tell (note_read): their line holds the keyword,
+  //   and they are no stream's data (they did not begin right after a keyword's line, nor pass the
+  //   end of one). Else the bytes before it tell. Up to STREAM_LINE_WALK_MAX such reads;
+  // - a read that begins right after the line end of such a line, where the engine copies the data
+  //   from, wherever the read before it ended; unless it begins where the read before it ended and
+  //   is as long: that is the parser reading on, which a copy never is;
   // - a read at the start that a refused walk left the parser with.
   // Every other read fails (the parser takes it for the file's end, which it meets without harm):
   // reading on through a stream's data, a scan, a jump to where a stream ends, a refill after a
-  // copy; so a scan ends at its first read after the stop, whatever the layout of the file.
+  // copy. So a scan ends at its first read after the stop, or within STREAM_LINE_WALK_MAX reads
+  // along what looks like a keyword's line, whatever the layout of the file. What it looks at: the
+  // bytes just before the read (STREAM_LINE_LOOK_BACK), and once for a chain of the parser's reads
+  // those before its start; none when the chain it goes on from tells.
   bool read_unasked(uint64_t offset, uint64_t size);
   // The bytes of a read that read_unasked let through and the file gave: what the parser now
   // holds of the line it reads.
