@@ -1,6 +1,6 @@
 // Damaged files and a long repair. Not a test: run it by hand.
 //
-//   damaged_open FILE.pdf [ROUNDS=5] [PADDED_MB=200]
+//   damaged_open FILE.pdf [ROUNDS=5] [PADDED_MB=200] [HOLE_MB=256] [KEYWORD_LINES_MB=64]
 //
 // 1. Writes damaged copies of FILE (a comment line after the header, startxref moved by 7
 //    bytes or set far past the end, LF turned into CR LF, 100 KB of zeros or 64 KiB of noise
@@ -32,6 +32,10 @@
 //    quarters of the first render.
 // 8. The same copy with the hole filled with streams of 1 MiB back to back (their data sparse),
 //    which the rebuild copies one after the other: the same render and the same newer opens.
+// 9. The same copy with the hole filled with one stream whose /Length falls short of its data,
+//    lines of 16 bytes that hold the word `stream`, laid so that each refill of the rebuild's
+//    search for `endstream` begins right after one: the same render and the same newer opens, with
+//    how often the gate looked back after each send.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,6 +51,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -315,6 +320,18 @@ void time_stopped_repair(const std::string& file, uint64_t padded_mb, const std:
 // and the answer of the work it was sent into.
 std::atomic<long> g_reads{0};
 long g_reads_after_send = 0;
+// The reads of the file the work was sent into (by its inode) while they are counted: the job sent
+// may begin reading its own before the count is taken.
+std::atomic<ino_t> g_counted_file{0};
+std::atomic<long> g_file_reads{0};
+// The gate's looks back before a read (reads of exactly that size, of the counted file), and how many
+// came after a send.
+std::atomic<long> g_looks_back{0};
+long g_looks_back_after_send = 0;
+// Every read's offset and size while logged (the search's refills are found in it).
+std::atomic<bool> g_logging{false};
+std::mutex g_log_mutex;
+std::vector<std::pair<off_t, size_t>> g_log;
 
 // Answers through the real worker: the open of `path` (and, once it is answered, the render of
 // `render_page`), then `job` sent `delay_ms` into that work; how long until `job` was answered.
@@ -327,11 +344,18 @@ double answered_after(const std::string& path, double delay_ms, PdfJob job, std:
     client.try_send(job::RenderPage{1, 1, *render_page, 600, 0});
   }
   std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delay_ms));
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  g_counted_file = info.st_ino;
   const auto sent = Clock::now();
-  const long reads_at_send = g_reads;
   client.try_send(std::move(job));
+  // From when the job waits where the gate looks.
+  const long reads_at_send = g_file_reads;
+  const long looks_at_send = g_looks_back;
   channel.receiver.receive();  // the answer of the work it was sent into, stopped or not
-  g_reads_after_send = g_reads - reads_at_send;
+  g_reads_after_send = g_file_reads - reads_at_send;
+  g_looks_back_after_send = g_looks_back - looks_at_send;
+  g_counted_file = 0;
   channel.receiver.receive();  // the answer to what was sent
   return ms_since(sent);
 }
@@ -412,6 +436,17 @@ static std::atomic<long> g_blocks{0};
 static std::atomic<long> g_fail_block{0};
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   ++g_reads;
+  if (const ino_t counted = g_counted_file.load(); counted != 0) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_ino == counted) {
+      ++g_file_reads;
+      if (count == STREAM_LINE_LOOK_BACK) ++g_looks_back;
+    }
+  }
+  if (g_logging) {
+    std::lock_guard<std::mutex> guard(g_log_mutex);
+    g_log.emplace_back(offset, count);
+  }
   if (count == (size_t{1} << 20)) {
     long block = ++g_blocks;
     if (g_fail_block.compare_exchange_strong(block, 0)) {
@@ -460,17 +495,68 @@ void time_whole_file_question(const std::string& file, uint64_t hole_mb, const s
   ::unlink(path.c_str());
 }
 
+// The search's refills through lines that hold the keyword, each right after one's end.
+void time_search_through_keyword_lines(const std::string& file, uint64_t hole_mb, const std::string& dir) {
+  const std::string line = "% stream 123456\n";
+  pagix::testdocs::FallbackDamage damage{.first_kid = true, .no_prev = true, .hole = hole_mb << 20, .stream_of_lines = line};
+  // Laid as it comes first, to see where the search's refills begin; then a first line that puts a
+  // line's end right before each of them.
+  std::string path = pagix::testdocs::write_linearized_fallback_copy(dir, "searched", false, damage);
+  if (path.empty()) return;
+  const std::string bytes = read_all(path);
+  const uint64_t data_at = bytes.find("stream\n", bytes.find("1000 0 obj")) + 7;
+  {
+    LastEvent sink;
+    std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+    handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+    g_logging = true;
+    handlers->run_job(job::RenderPage{1, 1, 2, 600, 0}, sink);
+    g_logging = false;
+  }
+  constexpr size_t kRebuildRefill = 4096;  // the parser's buffer while it rebuilds a cross-reference
+  uint64_t refill = 0;
+  for (const auto& [offset, count] : g_log) {
+    if (count == kRebuildRefill && uint64_t(offset) > data_at && uint64_t(offset) < data_at + (hole_mb << 20)) {
+      refill = offset;
+      break;
+    }
+  }
+  g_log.clear();
+  if (refill == 0) {
+    std::printf("\nthe rebuild does not search the stream of lines\n");
+    return;
+  }
+  damage.lines_lead = (refill - data_at) % line.size();
+  if (damage.lines_lead < 2) damage.lines_lead += line.size();
+  path = pagix::testdocs::write_linearized_fallback_copy(dir, "searched", false, damage);
+  std::printf("\nA linearized copy with no main section and a %llu MB hole holding a stream searched for its end"
+              " through lines holding the keyword, each of the search's refills right after one:\n",
+              static_cast<unsigned long long>(hole_mb));
+  const double alone = time_jobs({
+      {"open", job::Open{path, std::nullopt, 1}},
+      {"render of a later page", job::RenderPage{1, 1, 2, 600, 0}},
+  })[1];
+  for (double share : {0.25, 0.5, 0.75}) {
+    const double answered = answered_after(path, alone * share, job::Open{file, std::nullopt, 2}, 2);
+    std::printf("  a newer open sent %6.0f ms into that render: answered after %6.1f ms, %ld reads after it was sent"
+                " (%ld looks back)\n",
+                alone * share, answered, g_reads_after_send, g_looks_back_after_send);
+  }
+  ::unlink(path.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FILE.pdf [ROUNDS=5] [PADDED_MB=200] [HOLE_MB=256]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FILE.pdf [ROUNDS=5] [PADDED_MB=200] [HOLE_MB=256] [KEYWORD_LINES_MB=64]\n", argv[0]);
     return 2;
   }
   const std::string file = fs::absolute(argv[1]).string();
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const uint64_t padded_mb = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 200;
   const uint64_t hole_mb = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 256;
+  const uint64_t keyword_lines_mb = argc > 5 ? std::strtoull(argv[5], nullptr, 10) : 64;
   const std::string library = PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib/libpdfium.so";
   ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
   if (const auto error = bind_engine_library(library)) {
@@ -496,6 +582,7 @@ int main(int argc, char** argv) {
   time_failed_look_ahead(dir);
   if (hole_mb > 0) time_whole_file_question(file, hole_mb, dir);
   if (hole_mb > 0) time_whole_file_question(file, hole_mb, dir, uint64_t{1} << 20);
+  if (keyword_lines_mb > 0) time_search_through_keyword_lines(file, keyword_lines_mb, dir);
   fs::remove_all(dir);
   std::fflush(stdout);
   ::_exit(0);  // the worker threads are detached

@@ -189,7 +189,7 @@ pdfium::FPDF_BOOL FileLoad::is_data_avail(pdfium::FX_FILEAVAIL* record, size_t o
 // a block inside the file is always delivered whole. When the file cannot give it (an I/O
 // error, a file that shrank), zeros stand in for the rest and the gate records why, so that the
 // work answers as failed. A load granted the whole file asks nothing more: its reads are where
-// it is stopped.
+// it is stopped, and the gate follows what they bring of the line the parser reads.
 int FileLoad::read_block(void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
   auto* self = static_cast<FileLoad*>(param);
   if (self == nullptr || buffer == nullptr) return 0;
@@ -203,6 +203,7 @@ int FileLoad::read_block(void* param, unsigned long position, unsigned char* buf
   const uint64_t in_file = position < length ? std::min<uint64_t>(size, length - position) : 0;
   std::memset(buffer + in_file, '\n', size - in_file);
   self->file_.read_whole(position, buffer, in_file);
+  if (self->whole_file_granted_) gate.note_read(position, {reinterpret_cast<const char*>(buffer), size});
   gate.count_read(size);
   return size > static_cast<unsigned long>(INT_MAX) ? INT_MAX : static_cast<int>(size);
 }

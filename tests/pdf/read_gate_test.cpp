@@ -239,13 +239,39 @@ TEST(ReadGate, ReadingOnPastTheBoundIsRefusedAsAnObjectTooLarge) {
   EXPECT_EQ(gate.verdict(), ReadVerdict::RangeTooLarge);
 }
 
+namespace {
+
+// The engine's reads of `file` through a gate that was granted the whole file, as its block reader
+// makes them: asked first, then told what the file gave.
+struct EngineReads {
+  explicit EngineReads(const std::string& bytes)
+      : file(bytes),
+        gate(
+            file.size(), [this] { return moot; }, {},
+            [this](uint64_t offset, size_t count) -> std::optional<std::string> {
+              ++looked;
+              const uint64_t from = offset - std::min<uint64_t>(offset, count);
+              return file.substr(from, offset - from);
+            }) {}
+  bool read(uint64_t offset, uint64_t size) {
+    if (!gate.read_unasked(offset, size)) return false;
+    gate.note_read(offset, std::string_view(file).substr(offset, size));
+    return true;
+  }
+  std::string file;
+  bool moot = false;
+  int looked = 0;
+  ReadGate gate;
+};
+
+}  // namespace
+
 // Once a load was granted the whole file while it looked for a page, the engine asks nothing
-// more for it: its reads are where the stop is made. After the stop, a read is given only when it
+// more for it: its reads are where the stop is made. After the stop, a read is given when it
 // begins right after the line end of a line holding the keyword `stream`, where the engine copies
 // a stream's data (it aborts when that copy fails), wherever the read before it ended, or on that
-// line after the keyword (the parser's refill on its way there) unless it goes on from the read
-// given before it; every other read fails, so that a scan ends whatever the layout. The whole file
-// granted at any other time is no grant of the whole file.
+// line after the keyword (the parser's refill on its way there); every other read fails. The
+// whole file granted at any other time is no grant of the whole file.
 TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
   for (bool looking_for_a_page : {false, true}) {
     SCOPED_TRACE(looking_for_a_page);
@@ -258,11 +284,14 @@ TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
     EXPECT_FALSE(gate.grants_whole_file(0, kFile));
   }
 
-  // Each case: the bytes of the file just before the read, which begins at their end.
+  // Each case: the bytes of the file just before the read, which begins at their end; whether
+  // it is given; and whether the read that goes on from it is (the parser on its way along the
+  // keyword's line: the bytes after it hold no line end).
   struct Case {
     const char* name;
     std::string before;
     bool given;
+    bool goes_on = false;
   };
   const std::string object = "4 0 obj\n<< /Length 5 0 R >>";
   const Case cases[] = {
@@ -281,10 +310,10 @@ TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
       {"after LF then CR: the engine stops at the LF", object + "\nstream\n\r", false},
       {"inside a line", object + "\nstream\nBT", false},
       {"inside the keyword", object + "\nstrea", false},
-      {"right after the keyword", object + "\nstream", true},
-      {"after a blank that follows the keyword, before the line end", object + "\nstream ", true},
-      {"inside a comment after the keyword", object + "\nstream % made by", true},
-      {"on the file's first line, after the keyword", "stream  ", true},
+      {"right after the keyword", object + "\nstream ", true, true},
+      {"after a blank that follows the keyword, before the line end", object + "\nstream ", true, true},
+      {"inside a comment after the keyword", object + "\nstream % made by", true, true},
+      {"on the file's first line, after the keyword", "stream  ", true, true},
       {"on a line after `endstream`", object + "\nstream\nBT ET\nendstream ", false},
       {"on a line after a word that only begins with the keyword", object + "\nstreams ", false},
       {"on a line longer than the look back, its start unseen", std::string(2 * STREAM_LINE_LOOK_BACK, 'x'), false},
@@ -295,34 +324,24 @@ TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = c.before + std::string(4096, 'D');
-    bool moot = false;
-    int looked = 0;
-    ReadGate gate(
-        file.size(), [&moot] { return moot; }, {},
-        [&file, &looked](uint64_t offset, size_t count) -> std::optional<std::string> {
-          ++looked;
-          const uint64_t from = offset - std::min<uint64_t>(offset, count);
-          return file.substr(from, offset - from);
-        });
+    EngineReads engine(c.before + std::string(4096, 'D'));
     const uint64_t at = c.before.size();
     // Before the stop every read is given, and nothing is looked at.
-    EXPECT_TRUE(gate.read_unasked(at, 100));
-    EXPECT_TRUE(gate.read_unasked(at + 100, 512));
-    EXPECT_EQ(looked, 0);
-    moot = true;
-    EXPECT_EQ(gate.read_unasked(at, 100), c.given);
-    // The read that goes on from it (on the keyword's line too), and a refill further on: the
-    // data, never a line end.
-    EXPECT_FALSE(gate.read_unasked(at + 100, 512));
-    EXPECT_FALSE(gate.read_unasked(at + 1000, 512));
-    EXPECT_EQ(gate.read_unasked(at, 100), c.given) << "asked again";
-    EXPECT_EQ(gate.verdict(), ReadVerdict::Stopped);
+    EXPECT_TRUE(engine.read(at, 100));
+    EXPECT_TRUE(engine.read(at + 100, 512));
+    EXPECT_EQ(engine.looked, 0);
+    engine.moot = true;
+    EXPECT_EQ(engine.read(at, 100), c.given);
+    // The read that goes on from it, and a refill further on: the data, never a line end.
+    EXPECT_EQ(engine.read(at + 100, 512), c.goes_on);
+    EXPECT_FALSE(engine.read(at + 1000, 512));
+    EXPECT_EQ(engine.read(at, 100), c.given) << "asked again";
+    EXPECT_EQ(engine.gate.verdict(), ReadVerdict::Stopped);
     // The next piece of work reads again from anywhere, until it is stopped in turn.
-    moot = false;
-    gate.restart();
-    EXPECT_TRUE(gate.read_unasked(at + 100, 512));
-    EXPECT_EQ(gate.verdict(), ReadVerdict::Whole);
+    engine.moot = false;
+    engine.gate.restart();
+    EXPECT_TRUE(engine.read(at + 100, 512));
+    EXPECT_EQ(engine.gate.verdict(), ReadVerdict::Whole);
   }
 
   // Bytes the file cannot give now may be the keyword's line: the read is given (it then fails
@@ -330,4 +349,115 @@ TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
   ReadGate gate(kFile, [] { return true; }, {}, [](uint64_t, size_t) { return std::optional<std::string>(); });
   EXPECT_TRUE(gate.read_unasked(4096, 512));
   EXPECT_EQ(gate.verdict(), ReadVerdict::Stopped);
+}
+
+// After the stop the parser's own reads tell where the line it reads began: a refill that goes on
+// from them along a keyword's line is given however far back the keyword lies, which the bytes
+// before it cannot show; a refill that goes on from them anywhere else fails, right after a line
+// holding the word too (a search through a stream's data, a scan), while a read of another size
+// there (a copy) is given.
+TEST(ReadGate, AStoppedParserWalksAKeywordsLineOfAnyLengthAndReadsOnNowhereElse) {
+  // A read of the script: its offset and size, and whether it is given.
+  struct Read {
+    uint64_t offset;
+    uint64_t size;
+    bool given;
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<Read> before_stop;
+    std::vector<Read> after_stop;
+  };
+  const std::string head = "4 0 obj\n<< /Length 12 >>\nstream";
+  const std::string data = "BT 0 0 m ET\n";
+  const std::string end = "endstream\nendobj\n";
+  const uint64_t keyword_end = head.size();
+  // The data's start after `line_end`, which ends `blanks` blanks after the keyword.
+  const auto data_at = [&](size_t blanks, const std::string& line_end) { return keyword_end + blanks + line_end.size(); };
+  const auto with_line = [&](size_t blanks, const std::string& line_end) {
+    return head + std::string(blanks, ' ') + line_end + data + end + std::string(4096, ' ');
+  };
+  std::string lines;  // a stream's data of lines that hold the word, 16 bytes each
+  while (lines.size() < 4096) lines += "% stream 123456\n";
+  const uint64_t lines_at = keyword_end + 1;
+  const Case cases[] = {
+      {"blanks past the look back: the line end one refill on, then the copy",
+       with_line(600, "\n"),
+       {{0, 512, true}},
+       {{512, 512, true}, {data_at(600, "\n"), data.size(), true}, {512, 512, false}}},
+      {"a comment past the look back: the line end two refills on",
+       head + " %" + std::string(1200, 'c') + "\r\n" + data + end + std::string(4096, ' '),
+       {{0, 512, true}, {512, 512, true}},
+       {{1024, 512, true}, {1536, 512, false}}},
+      {"the line end the last byte of a refill: the copy there, not a refill",
+       with_line(1024 - keyword_end - 1, "\n"),
+       {{0, 512, true}},
+       {{512, 512, true}, {1024, 512, false}, {1024, data.size(), true}}},
+      {"a lone CR the last byte of a refill: the refill that looks for its LF",
+       with_line(512 - keyword_end - 1, "\r"),
+       {{0, 512, true}},
+       {{512, 512, true}, {1024, 512, false}, {512, data.size(), true}}},
+      {"a line as long without the keyword: no refill along it",
+       "4 0 obj\n<< /Length 12 >>\n%" + std::string(1200, 'x') + "\n" + std::string(4096, ' '),
+       {{0, 512, true}},
+       {{512, 512, false}}},
+      {"`endstream` cut by a refill's end is not the keyword",
+       std::string(512 - 3, 'x') + "\nendstream" + std::string(600, ' ') + "\n" + std::string(4096, ' '),
+       {{0, 512, true}},
+       {{512, 512, false}}},
+      {"a search through lines that hold the word: each refill after such a line's end",
+       head + "\n" + lines + end + std::string(4096, ' '),
+       {{lines_at, 512, true}, {lines_at + 512, 512, true}},
+       {{lines_at + 1024, 512, false}, {lines_at + 1024, 512, false}, {lines_at + 1024, 100, true}}},
+      // Refills of 504 bytes end right after the word in `% stream 123456`.
+      {"a search that begins at the data's start: a refill ending on a line that holds the word",
+       head + "\n" + lines + end + std::string(4096, ' '),
+       {},
+       {{lines_at, 504, true}, {lines_at + 504, 504, false}}},
+      {"a search that goes on from the buffer in which the keyword's line ended",
+       head + "\n" + lines + end + std::string(4096, ' '),
+       {{lines_at + 504 - 520, 520, true}},
+       {{lines_at + 504, 520, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineReads engine(c.file);
+    for (const Read& r : c.before_stop) EXPECT_TRUE(engine.read(r.offset, r.size)) << r.offset;
+    engine.moot = true;
+    for (const Read& r : c.after_stop) EXPECT_EQ(engine.read(r.offset, r.size), r.given) << r.offset << " " << r.size;
+    EXPECT_EQ(engine.gate.verdict(), ReadVerdict::Stopped);
+  }
+}
+
+// A walk along one keyword's line is given for STREAM_LINE_WALK_MAX reads after a stop, so that a
+// line running on through a hole cannot keep stopped work going; the parser then takes the data to
+// begin where the refused read began, and the copy from there is given. The next piece of work
+// forgets what the stopped one was given and where it read last.
+TEST(ReadGate, AStoppedWalkEndsAndTheNextPieceOfWorkForgetsIt) {
+  const std::string file = "4 0 obj\n<< /Length 12 >>\nstream" + std::string(64 * 1024, ' ') + "\nBT 0 0 m ET\n";
+  EngineReads engine(file);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_TRUE(engine.read(0, 512));
+    engine.moot = true;
+    uint64_t at = 512;
+    for (uint32_t walked = 0; walked < STREAM_LINE_WALK_MAX; ++walked, at += 512) EXPECT_TRUE(engine.read(at, 512));
+    EXPECT_FALSE(engine.read(at, 512));
+    EXPECT_FALSE(engine.read(at + 12, 512)) << "the check for `endstream` from there";
+    EXPECT_TRUE(engine.read(at, 12)) << "the copy from where the walk was cut";
+    engine.moot = false;
+    engine.gate.restart();
+  }
+  // A refill that goes on from the last read of the stopped work, as a search would, is judged
+  // afresh: right after a line that holds the keyword, it may be a copy.
+  EngineReads search("4 0 obj\n<< /Length 12 >>\nstream\n" + std::string(600, 'x') + "\n% stream\n" +
+                     std::string(4096, ' '));
+  const uint64_t line_end = search.file.find("% stream\n") + 9;
+  EXPECT_TRUE(search.read(line_end - 512, 512));
+  search.moot = true;
+  EXPECT_FALSE(search.read(line_end, 512)) << "reading on";
+  search.gate.restart();
+  EXPECT_TRUE(search.read(line_end, 512));
+  EXPECT_EQ(search.gate.verdict(), ReadVerdict::Stopped);
 }

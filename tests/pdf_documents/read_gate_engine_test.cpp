@@ -64,10 +64,19 @@ std::atomic<off_t> g_last_block_end{0};
 std::atomic<bool> g_logging_reads{false};
 std::mutex g_read_log_mutex;
 std::vector<std::pair<off_t, size_t>> g_read_log;
+
+// The reads of one file (by its inode) while a test counts them: a job's own, apart from those of
+// the job after it, which the worker may begin before the test has taken the count.
+std::atomic<ino_t> g_counted_file{0};
+std::atomic<long> g_file_reads{0};
 }  // namespace
 
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   ++g_reads;
+  if (const ino_t counted = g_counted_file.load(); counted != 0) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_ino == counted) ++g_file_reads;
+  }
   if (g_logging_reads.load()) {
     std::lock_guard<std::mutex> guard(g_read_log_mutex);
     g_read_log.emplace_back(offset, count);
@@ -370,22 +379,44 @@ class ReadGateEngine : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(g_dir); }
 };
 
-// What became of the children of one work.
+// What became of the stops of one work.
 struct Arrivals {
-  int children = 0;
+  int stops = 0;
   int stopped = 0;   // answered as stopped work
   int signalled = 0;  // ended by a signal
 };
 
-// Runs `work` in a child process with the superseding job arriving at each k of `ks`: the child
-// answers as an unwatched run does, or as stopped work does; never otherwise, never aborting.
+// Runs `work` in child processes with the superseding job arriving at each k of `ks`: each answers
+// as an unwatched run does, or as stopped work does; never otherwise, never aborting. A child takes
+// several stops in turn, the first from a copy of what the parent prepared, each next one from the
+// same made afresh (a fork costs more than that, once several tests fork at once); after a child
+// ends by a signal, the next one begins with the stop after the one it died at.
 Arrivals expect_every_arrival_answers(const Work& work, const std::vector<long>& ks, const std::string& reference,
                                       const std::string& again_reference) {
+  constexpr size_t kStopsPerChild = 32;
   Arrivals seen;
   // What runs before the work is done once, here: each child goes on from a copy of it.
   PreparedWork prepared = prepare_work(work);
-  for (long k : ks) {
-    ++seen.children;
+  const auto judge = [&](long k, std::string answer) {
+    if (work.again) {
+      const size_t split = answer.rfind("\nagain: ");
+      if (split == std::string::npos) {
+        ADD_FAILURE() << answer;
+        return;
+      }
+      EXPECT_EQ(answer.substr(split + 8), again_reference)
+          << work.name << ", the job after one that met the arrival at " << k;
+      answer.resize(split);
+    }
+    if (answer.rfind("failed: ", 0) == 0 && answer.size() >= work.stopped_answer.size() &&
+        answer.compare(answer.size() - work.stopped_answer.size(), std::string::npos, work.stopped_answer) == 0) {
+      ++seen.stopped;
+    } else {
+      EXPECT_EQ(answer, reference) << work.name << ", job arriving at question " << k;
+    }
+  };
+  for (size_t next = 0; next < ks.size();) {
+    const size_t last = std::min(ks.size(), next + kStopsPerChild);
     std::fflush(nullptr);
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) {
@@ -399,40 +430,47 @@ Arrivals expect_every_arrival_answers(const Work& work, const std::vector<long>&
     }
     if (child == 0) {
       ::close(pipe_fds[0]);
-      std::string again;
-      std::string answer = run_prepared_work(work, prepared, k, nullptr, work.again ? &again : nullptr);
-      if (work.again) answer += "\nagain: " + again;
-      const ssize_t written = ::write(pipe_fds[1], answer.data(), answer.size());
-      ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 3);
+      for (size_t i = next; i < last; ++i) {
+        PreparedWork afresh;
+        if (i > next) afresh = prepare_work(work);
+        std::string again;
+        std::string answer = run_prepared_work(work, i > next ? afresh : prepared, ks[i], nullptr,
+                                               work.again ? &again : nullptr);
+        if (work.again) answer += "\nagain: " + again;
+        // Each answer after its length, so that the parent knows which stops were answered.
+        const std::string record = std::to_string(answer.size()) + "\n" + answer;
+        if (::write(pipe_fds[1], record.data(), record.size()) != static_cast<ssize_t>(record.size())) ::_exit(3);
+      }
+      ::_exit(0);
     }
     ::close(pipe_fds[1]);
-    std::string answer;
+    std::string records;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, got);
+    for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) records.append(buffer, got);
     ::close(pipe_fds[0]);
     int status = 0;
     const bool waited = ::waitpid(child, &status, 0) == child;
-    seen.signalled += waited && WIFSIGNALED(status);
+    size_t answered = next;
+    for (size_t at = 0; at < records.size() && answered < last; ++answered) {
+      const size_t line = records.find('\n', at);
+      if (line == std::string::npos) break;
+      const size_t size = std::stoul(records.substr(at, line - at));
+      if (records.size() - line - 1 < size) break;
+      ++seen.stops;
+      judge(ks[answered], records.substr(line + 1, size));
+      at = line + 1 + size;
+    }
     if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      ADD_FAILURE() << work.name << ": the process ended with the job arriving at question " << k << " (signal "
+      // The stop the child was taking when it ended.
+      if (answered < last) ++seen.stops;
+      seen.signalled += waited && WIFSIGNALED(status);
+      ADD_FAILURE() << work.name << ": the process ended with the job arriving at question "
+                    << (answered < last ? ks[answered] : -1) << " (signal "
                     << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
-      continue;
-    }
-    if (work.again) {
-      const size_t split = answer.rfind("\nagain: ");
-      if (split == std::string::npos) {
-        ADD_FAILURE() << answer;
-        continue;
-      }
-      EXPECT_EQ(answer.substr(split + 8), again_reference)
-          << work.name << ", the job after one that met the arrival at " << k;
-      answer.resize(split);
-    }
-    if (answer.rfind("failed: ", 0) == 0 && answer.size() >= work.stopped_answer.size() &&
-        answer.compare(answer.size() - work.stopped_answer.size(), std::string::npos, work.stopped_answer) == 0) {
-      ++seen.stopped;
+      next = answered + 1;
     } else {
-      EXPECT_EQ(answer, reference) << work.name << ", job arriving at question " << k;
+      if (answered < last) ADD_FAILURE() << work.name << ": a stop went unanswered";
+      next = last;
     }
   }
   EXPECT_GT(seen.stopped, 0) << work.name << ": the gate never stopped it";
@@ -464,9 +502,10 @@ struct SentDuringWork {
   std::chrono::milliseconds latency{0};  // from the send to its own answer
 };
 
-// Sends `job` once the work under way has read `reads` since `reads_before` (the block reader's
-// reads are counted), then takes the two answers.
-SentDuringWork send_during_work(PdfClient& client, EventChannel& channel, long reads_before, long reads, PdfJob job) {
+// Sends `job` once the work under way on `path` has read `reads` since `reads_before` (the block
+// reader's reads are counted), then takes the two answers.
+SentDuringWork send_during_work(PdfClient& client, EventChannel& channel, const std::string& path, long reads_before,
+                                long reads, PdfJob job) {
   SentDuringWork out;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (g_reads - reads_before < reads && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
@@ -474,14 +513,24 @@ SentDuringWork send_during_work(PdfClient& client, EventChannel& channel, long r
     ADD_FAILURE() << "the work never read that far";
     return out;
   }
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) {
+    ADD_FAILURE() << "no " << path;
+    return out;
+  }
+  g_counted_file = file.st_ino;
   const auto sent = std::chrono::steady_clock::now();
-  const long reads_at_send = g_reads;
   if (!client.try_send(std::move(job)).sent()) {
+    g_counted_file = 0;
     ADD_FAILURE() << "the job was not sent";
     return out;
   }
+  // Counted from when the job waits where the gate looks: what the worker read before, while this
+  // thread was sending, is no read of stopped work.
+  const long reads_at_send = g_file_reads;
   std::optional<WorkerEvent> stopped = channel.receiver.receive();
-  out.reads_after_send = g_reads - reads_at_send;
+  out.reads_after_send = g_file_reads - reads_at_send;
+  g_counted_file = 0;
   std::optional<WorkerEvent> answer = channel.receiver.receive();
   if (!stopped || !answer) {
     ADD_FAILURE() << "no answer";
@@ -516,7 +565,7 @@ SentDuringWork send_during_later_page(const std::string& path, long reads, PdfJo
     ADD_FAILURE() << "the render was not sent";
     return {};
   }
-  return send_during_work(client, channel, reads_before, reads, std::move(job));
+  return send_during_work(client, channel, path, reads_before, reads, std::move(job));
 }
 
 using docs::FallbackDamage;
@@ -672,7 +721,7 @@ TEST_P(WorkStoppedAtAnyQuestion, AnswersWholeOrAsStopped) {
     // Every question on the small document, some fifty spread over a repair.
     const long stride = asked > 200 && !work.every_question ? asked / 50 : 1;
     const Arrivals seen = expect_every_arrival_answers(work, every(1, asked + 1, stride), reference, again_reference);
-    std::printf("%s: %d children, %d stopped, %d signalled\n", work.name, seen.children, seen.stopped, seen.signalled);
+    std::printf("%s: %d stops, %d answered as stopped, %d signalled\n", work.name, seen.stops, seen.stopped, seen.signalled);
   }
 }
 
@@ -689,100 +738,229 @@ INSTANTIATE_TEST_SUITE_P(ReadGateEngine, WorkStoppedAtAnyQuestion,
                            return "";
                          });
 
-// The keyword's line as the file writes it, its line end shown.
+// The keyword's line as the file writes it, its line end shown and a long run of one byte
+// counted.
 std::string shown(const std::string& bytes) {
   std::string out;
-  for (char c : bytes) out += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t run = bytes.find_first_not_of(bytes[at], at) == std::string::npos
+                           ? bytes.size() - at
+                           : bytes.find_first_not_of(bytes[at], at) - at;
+    const char c = bytes[at];
+    const std::string one = c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+    if (run >= 8) {
+      out += "{" + std::to_string(run) + " x '" + one + "'}";
+    } else {
+      for (size_t i = 0; i < run; ++i) out += one;
+    }
+    at += run;
+  }
   return out;
 }
 
-// A later page's render of the damaged linearized copy (granted the whole file, then stopped where
-// it reads), whose content stream the parser takes from a buffer that ends around the stream
-// keyword's line: from a few bytes before the keyword to a few bytes past the line's end, for each
-// form of the line and with the data's last line short, longer than the look back, or holding the
-// keyword. The render is stopped at each of its questions (every read after the grant is one), a
-// process each: none ends by a signal, and the same render after it answers as an unstopped run.
+// The damaged linearized copy of short pages (the scan that rebuilds its section reads the file in
+// a few blocks, each read a child of its own) whose third page's content object keeps its place in
+// every row, where it lies, and where the parser's first buffer over it ends.
+struct KeywordLineCopy {
+  FallbackDamage damage;
+  docs::ContentObject object;
+  uint64_t first_buffer_end = 0;
+};
+std::optional<KeywordLineCopy> keyword_line_copy(int lines_per_page) {
+  KeywordLineCopy copy{{.first_kid = true, .no_prev = true, .lines_per_page = lines_per_page}};
+  const std::string name = "keyword-line-" + std::to_string(lines_per_page);
+  const std::optional<docs::ContentObject> found =
+      docs::third_page_content_object(docs::read_file(linearized_copy(name, false, copy.damage)));
+  if (!found) return std::nullopt;
+  copy.object = *found;
+  FallbackDamage plain = copy.damage;
+  plain.third_page_contents = "<< /Length 6 >>\nstream\nBT ET\n\nendstream\nendobj\n";
+  {
+    std::lock_guard<std::mutex> guard(g_read_log_mutex);
+    g_read_log.clear();
+  }
+  g_logging_reads = true;
+  run_work(every_question_render(linearized_copy(name + "-plain", false, plain), "plain", 2), 0);
+  g_logging_reads = false;
+  std::lock_guard<std::mutex> guard(g_read_log_mutex);
+  for (const auto& [offset, count] : g_read_log) {
+    if (count == PARSER_REFILL_MAX && uint64_t(offset) <= found->start && found->start < offset + count) {
+      copy.first_buffer_end = offset + count;
+      return copy;
+    }
+  }
+  return std::nullopt;
+}
+
+// The third page's drawing, its last line left to the row: with a CR LF after it, a refused refill
+// would leave the copy's start one byte early, and the read past the data (the check for
+// `endstream`) then begins after that CR, where a line ends.
+const std::string kPageText = [] {
+  std::string text = "BT /F1 18 Tf 72 720 Td (Page 3) Tj ET\n";
+  for (int row = 0; row < 20; ++row) text += "BT /F1 6 Tf 20 " + std::to_string(700 - row) + " Td (.) Tj ET\n";
+  return text;
+}();
+const std::pair<const char*, std::string> kLastLines[] = {
+    {"short", "% end\r\n"},
+    {"long", "%" + std::string(STREAM_LINE_LOOK_BACK + 44, 'c') + "\r\n"},
+    {"holding the keyword", "% stream\r\n"},
+};
+
+// A later page's render of the copy with the third page's content object laid as `contents`, stopped
+// at each of its questions (every read after the grant of the whole file is one), a process each:
+// none ends by a signal, and the same render after it answers as an unstopped run. `must_read`: reads
+// (offset, size) the unstopped render makes, which place the row's buffer boundary.
+Arrivals stop_keyword_line_row(const KeywordLineCopy& copy, const std::string& name, const std::string& contents,
+                               const std::vector<std::pair<uint64_t, size_t>>& must_read) {
+  SCOPED_TRACE(name);
+  FallbackDamage row = copy.damage;
+  row.third_page_contents = contents;
+  const std::string path = linearized_copy("keyword-line-row", false, row);
+  Work render = every_question_render(path, name.c_str(), 2);
+  long asked = 0;
+  std::string again_reference;
+  {
+    std::lock_guard<std::mutex> guard(g_read_log_mutex);
+    g_read_log.clear();
+  }
+  g_logging_reads = true;
+  const std::string reference = run_work(render, 0, &asked, &again_reference);
+  g_logging_reads = false;
+  EXPECT_EQ(reference.rfind("image 300x400 ", 0), 0u) << reference;
+  EXPECT_EQ(again_reference, reference);
+  for (const auto& [offset, count] : must_read) {
+    std::lock_guard<std::mutex> guard(g_read_log_mutex);
+    EXPECT_NE(std::find(g_read_log.begin(), g_read_log.end(), std::pair{off_t(offset), count}), g_read_log.end())
+        << "no read of " << count << " at " << offset;
+  }
+  const Arrivals seen = expect_every_arrival_answers(render, every(1, asked, 1), reference, again_reference);
+  std::printf("%s: %d stops, %d stopped, %d by a signal\n", name.c_str(), seen.stops, seen.stopped, seen.signalled);
+  return seen;
+}
+
+// The third page's content stream taken from a buffer that ends around the stream keyword's line:
+// for each form of the line, from a few bytes before the keyword to a few bytes past the line's
+// end (or at the places a long line's walk turns on), and with the data's last line short, longer
+// than the look back, or holding the keyword.
 struct KeywordLine {
   const char* name;
-  const char* bytes;  // the keyword, then all that follows it up to the data
+  std::string bytes;  // the keyword, then all that follows it up to the data
+  // Where the buffer ends, in bytes past the keyword's start; when empty, each place from two
+  // before the keyword to two past the line's end.
+  std::vector<int> boundaries = {};
 };
 class StopsAroundAStreamKeywordLine : public ReadGateEngine, public ::testing::WithParamInterface<KeywordLine> {};
 
 TEST_P(StopsAroundAStreamKeywordLine, NeverEndTheProcess) {
-  const std::string line = GetParam().bytes;
-  // The third page's content object keeps its place in every copy. Short pages: the scan that
-  // rebuilds the section reads the file in a few blocks, each read a child of its own.
-  const FallbackDamage damage{.first_kid = true, .no_prev = true, .lines_per_page = 60};
-  const std::optional<docs::ContentObject> found =
-      docs::third_page_content_object(docs::read_file(linearized_copy("keyword-line", false, damage)));
-  ASSERT_TRUE(found.has_value());
-  const std::string& number = found->number;
-  const size_t object = found->start;
-  std::string text = "BT /F1 18 Tf 72 720 Td (Page 3) Tj ET\n";
-  for (int row = 0; row < 20; ++row) text += "BT /F1 6 Tf 20 " + std::to_string(700 - row) + " Td (.) Tj ET\n";
-  // The data ends with CR LF: a refused refill would leave the copy's start one byte early, and the
-  // read past the data (the check for `endstream`) then begins after that CR, where a line ends.
-  const std::pair<const char*, std::string> last_lines[] = {
-      {"short", "% end\r\n"},
-      {"long", "%" + std::string(STREAM_LINE_LOOK_BACK + 44, 'c') + "\r\n"},
-      {"holding the keyword", "% stream\r\n"},
-  };
+  const std::string& line = GetParam().bytes;
+  std::vector<int> boundaries = GetParam().boundaries;
+  const bool sampled = !boundaries.empty();
+  for (int past = -2; !sampled && past <= static_cast<int>(line.size()) + 2; ++past) boundaries.push_back(past);
+  // A long line needs a longer object.
+  const std::optional<KeywordLineCopy> copy = keyword_line_copy(sampled ? 120 : 60);
+  ASSERT_TRUE(copy.has_value());
   Arrivals all;
-  for (const auto& [last_name, last_line] : last_lines) {
-    const std::string data = text + last_line;
-    const std::string dictionary = "<< /Length " + std::to_string(data.size());
-    // The number ends the dictionary's first buffer: the parser reads on through the blanks for a
-    // reference's `R`, meets `>>`, and reads again from where the number ended, in 512 bytes.
-    const uint64_t number_end = object + number.size() + 7 + dictionary.size();
-    for (int past = -2; past <= static_cast<int>(line.size()) + 2; ++past) {
-      const std::string name = shown(line) + ", the buffer ending " + std::to_string(past) +
-                               " bytes past the keyword, the data's last line " + last_name;
-      SCOPED_TRACE(name);
+  for (const auto& [last_name, last_line] : kLastLines) {
+    const std::string data = kPageText + last_line;
+    const std::string length = std::to_string(data.size());
+    const uint64_t dictionary_at = copy->object.start + copy->object.number.size() + 7;
+    for (int past : boundaries) {
+      ASSERT_LE(past, static_cast<int>(PARSER_REFILL_MAX) - 8);
+      // The parser reads on through the blanks after the length for a reference's `R`, past the
+      // end of its first buffer over the object, meets `>>`, and reads again from where the number
+      // ended, in 512 bytes: that buffer ends where the row wants it. Blanks before the number put
+      // its end just before the first buffer's, for a boundary far past the keyword.
+      const uint64_t short_number_end = dictionary_at + 11 + length.size();
+      const size_t before_number = sampled ? copy->first_buffer_end - 2 - short_number_end : 0;
+      const std::string dictionary = "<< /Length " + std::string(before_number, ' ') + length;
+      const uint64_t number_end = dictionary_at + dictionary.size();
       const std::string blanks(PARSER_REFILL_MAX - 4 - past, ' ');
-      FallbackDamage row = damage;
-      row.third_page_contents = dictionary + blanks + " >>\n" + line + data + "\nendstream\nendobj\n";
-      const std::string path = linearized_copy("keyword-line-row", false, row);
       const uint64_t keyword = number_end + blanks.size() + 4;
-      ASSERT_EQ(docs::read_file(path).compare(keyword, line.size(), line), 0);
       const uint64_t boundary = keyword + past;
-      Work render = every_question_render(path, name.c_str(), 2);
-      long asked = 0;
-      std::string again_reference;
-      {
-        std::lock_guard<std::mutex> guard(g_read_log_mutex);
-        g_read_log.clear();
-      }
-      g_logging_reads = true;
-      const std::string reference = run_work(render, 0, &asked, &again_reference);
-      g_logging_reads = false;
-      ASSERT_EQ(reference.rfind("image 300x400 ", 0), 0u) << reference;
-      ASSERT_EQ(again_reference, reference);
-      const auto read_at = [](uint64_t offset, size_t count) {
-        std::lock_guard<std::mutex> guard(g_read_log_mutex);
-        return std::find(g_read_log.begin(), g_read_log.end(), std::pair{off_t(offset), count}) != g_read_log.end();
-      };
-      EXPECT_TRUE(read_at(boundary - PARSER_REFILL_MAX, PARSER_REFILL_MAX)) << "the buffer does not end there";
+      std::vector<std::pair<uint64_t, size_t>> must_read = {{boundary - PARSER_REFILL_MAX, PARSER_REFILL_MAX}};
       // The parser needs the byte at the boundary when it lies before the data (after a lone CR,
       // at the data's start too: it looks for an LF there).
       if (boundary < keyword + line.size() || (boundary == keyword + line.size() && line.back() == '\r')) {
-        EXPECT_TRUE(read_at(boundary, PARSER_REFILL_MAX)) << "no refill at the boundary";
+        must_read.push_back({boundary, PARSER_REFILL_MAX});
       }
-      const Arrivals seen = expect_every_arrival_answers(render, every(1, asked, 1), reference, again_reference);
-      std::printf("%s: %d children, %d stopped, %d by a signal\n", name.c_str(), seen.children, seen.stopped, seen.signalled);
-      all.children += seen.children;
+      const Arrivals seen = stop_keyword_line_row(
+          *copy,
+          shown(line) + ", the buffer ending " + std::to_string(past) + " bytes past the keyword, the data's last line " +
+              last_name,
+          dictionary + blanks + " >>\n" + line + data + "\nendstream\nendobj\n", must_read);
+      all.stops += seen.stops;
       all.stopped += seen.stopped;
       all.signalled += seen.signalled;
     }
   }
-  std::printf("%s: %d children, %d stopped, %d by a signal\n", shown(line).c_str(), all.children, all.stopped, all.signalled);
+  std::printf("%s: %d stops, %d stopped, %d by a signal\n", shown(line).c_str(), all.stops, all.stopped, all.signalled);
 }
 
-INSTANTIATE_TEST_SUITE_P(ReadGateEngine, StopsAroundAStreamKeywordLine,
-                         ::testing::Values(KeywordLine{"LF", "stream\n"}, KeywordLine{"CRLF", "stream\r\n"},
-                                           KeywordLine{"CR", "stream\r"}, KeywordLine{"BlankLF", "stream \n"},
-                                           KeywordLine{"BlanksCRLF", "stream  \r\n"},
-                                           KeywordLine{"CommentLF", "stream % note\n"}),
-                         [](const ::testing::TestParamInfo<KeywordLine>& info) { return info.param.name; });
+// Lines a writer makes, at every boundary; and lines longer than the look back at the boundaries
+// where a sweep finds more (right after the keyword, past the look back, a refill beginning at the
+// line end or just before it): blanks or a comment, the line's end the last byte of the walk's
+// first refill (and a lone CR there, after which the parser looks for an LF), or two refills on.
+INSTANTIATE_TEST_SUITE_P(
+    ReadGateEngine, StopsAroundAStreamKeywordLine,
+    ::testing::Values(KeywordLine{"LF", "stream\n"}, KeywordLine{"CRLF", "stream\r\n"}, KeywordLine{"CR", "stream\r"},
+                      KeywordLine{"BlankLF", "stream \n"}, KeywordLine{"BlanksCRLF", "stream  \r\n"},
+                      KeywordLine{"CommentLF", "stream % note\n"},
+                      KeywordLine{"LongBlanksLF", "stream" + std::string(300, ' ') + "\n", {6, 257, 300, 305, 306, 307, 308}},
+                      KeywordLine{"LongCommentCRLF", "stream % " + std::string(300, 'c') + "\r\n",
+                                  {9, 257, 300, 309, 310, 311, 312}},
+                      KeywordLine{"EndAtAReadsEnd", "stream" + std::string(513, ' ') + "\n", {6, 7, 8, 9, 257, 504}},
+                      KeywordLine{"LoneCRAtAReadsEnd", "stream" + std::string(1000, ' ') + "\r", {6, 257, 494, 495, 496}},
+                      KeywordLine{"EndTwoReadsOn", "stream" + std::string(1400, ' ') + "\r\n",
+                                  {6, 257, 381, 382, 383, 384, 504}}),
+    [](const ::testing::TestParamInfo<KeywordLine>& info) { return info.param.name; });
+
+// A stream whose /Length is a reference, with a plain keyword line: the length's object stands
+// before or after the stream, in the buffer that holds the keyword or far from it. The rebuild
+// searches such a stream for its end (it resolves no reference while it scans) and reads the
+// length's object after its scan, by a read of its own when it lies far; the page's parse then
+// takes it as read.
+TEST_F(ReadGateEngine, StopsAroundAStreamWithAReferenceForItsLength) {
+  // Room for a length's object in another of the rebuild's 4 KiB buffers.
+  const std::optional<KeywordLineCopy> copy = keyword_line_copy(160);
+  ASSERT_TRUE(copy.has_value());
+  const std::string& number = copy->object.number;
+  // A short drawing, so that an object after it lies in the same buffer as the keyword.
+  const std::string text = "BT /F1 18 Tf 72 720 Td (Page 3) Tj ET\n";
+  Arrivals all;
+  for (const auto& [last_name, last_line] : kLastLines) {
+    const std::string data = text + last_line;
+    const std::string length = "99 0 obj\n" + std::to_string(data.size()) + "\nendobj\n";
+    const std::string stream = "<< /Length 99 0 R >>\nstream\n" + data + "\nendstream\nendobj\n";
+    // The content object first defined as nothing, so that the length's object can come before its
+    // later definition, which the rebuilt cross-reference keeps.
+    const std::string redefined = "null\nendobj\n";
+    const std::string far(4200, ' ');
+    struct Layout {
+      const char* where;
+      std::string contents;
+      bool far;  // the length's object in another of the rebuild's buffers
+    };
+    const Layout layouts[] = {
+        {"before it, in the same buffer", redefined + length + number + " 0 obj\n" + stream, false},
+        {"before it, far", redefined + length + far + "\n" + number + " 0 obj\n" + stream, true},
+        {"after it, in the same buffer", stream + length, false},
+        {"after it, far", stream + far + "\n" + length, true},
+    };
+    for (const Layout& layout : layouts) {
+      const uint64_t length_at = copy->object.start + number.size() + 7 + layout.contents.find("99 0 obj");
+      std::vector<std::pair<uint64_t, size_t>> must_read;
+      if (layout.far) must_read.push_back({length_at, PARSER_REFILL_MAX});
+      const Arrivals seen = stop_keyword_line_row(
+          *copy, std::string("the length's object ") + layout.where + ", the data's last line " + last_name,
+          layout.contents, must_read);
+      all.stops += seen.stops;
+      all.stopped += seen.stopped;
+      all.signalled += seen.signalled;
+    }
+  }
+  std::printf("a reference for the length: %d stops, %d stopped, %d by a signal\n", all.stops, all.stopped,
+              all.signalled);
+}
 
 // A fresh load stopped at any question is refused, and the document in place still draws.
 TEST_F(ReadGateEngine, FreshLoadStoppedAtAnyQuestionKeepsTheDocumentInPlace) {
@@ -1253,6 +1431,74 @@ TEST_F(ReadGateEngine, StreamsBackToBackAfterTheWholeFileQuestionStillStop) {
   ::unlink(path.c_str());
 }
 
+// A large file whose main section the engine rebuilds after it was granted the whole file, and in
+// which a stream's /Length falls short of its data: the rebuild searches its data for `endstream`,
+// a refill at a time, each beginning right after the end of a line that holds the keyword, or of a
+// line longer than the look back. A newer open or a close sent during that search (in a later
+// page's render) is answered at once, and the stopped search reads little more.
+TEST_F(ReadGateEngine, AStoppedSearchThroughLinesEndingWhereItsRefillsBeginEnds) {
+  ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
+  constexpr uint64_t kHole = uint64_t{4} << 20;
+  const std::pair<const char*, std::string> kinds[] = {
+      {"lines holding the keyword", "% stream 123456\n"},
+      {"lines longer than the look back", "%" + std::string(510, 'x') + "\n"},
+  };
+  for (const auto& [kind, line] : kinds) {
+    SCOPED_TRACE(kind);
+    FallbackDamage damage{.first_kid = true, .no_prev = true, .hole = kHole, .stream_of_lines = line};
+    // Laid once as it comes, to see where the search's refills begin; then a first line that
+    // puts a line's end right before each of them.
+    std::string path = linearized_copy("searched", false, damage);
+    {
+      std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+      VectorSink sink;
+      handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+      ASSERT_EQ(last_answer(sink).rfind("opened 4 ", 0), 0u);
+      {
+        std::lock_guard<std::mutex> guard(g_read_log_mutex);
+        g_read_log.clear();
+      }
+      g_logging_reads = true;
+      handlers->run_job(job::RenderPage{1, 1, 2, 300, 0}, sink);
+      g_logging_reads = false;
+      ASSERT_EQ(last_answer(sink).rfind("image 300x", 0), 0u);
+    }
+    const uint64_t data_at = [&path] {
+      const std::string bytes = docs::read_file(path);
+      return bytes.find("stream\n", bytes.find("1000 0 obj")) + 7;
+    }();
+    uint64_t refill = 0;
+    long refills = 0;
+    {
+      std::lock_guard<std::mutex> guard(g_read_log_mutex);
+      for (const auto& [offset, count] : g_read_log) {
+        if (count != PARSER_BUFFER_MAX || uint64_t(offset) <= data_at || uint64_t(offset) >= data_at + kHole) continue;
+        if (refill == 0) refill = offset;
+        ++refills;
+      }
+    }
+    ASSERT_GT(refills, long(kHole / PARSER_BUFFER_MAX / 2)) << "the rebuild does not search the stream";
+    damage.lines_lead = (refill - data_at) % line.size();
+    if (damage.lines_lead < 2) damage.lines_lead += line.size();
+    path = linearized_copy("searched", false, damage);
+    const std::string bytes = docs::read_file(path);
+    ASSERT_EQ(bytes.compare(refill - line.size(), line.size(), line), 0) << "no line ends right before a refill";
+    for (const MootingJob& send : mooting_jobs()) {
+      SCOPED_TRACE(send.name);
+      // Some way into the search, which takes a few hundred refills.
+      const SentDuringWork result = send_during_later_page(path, refills / 4, PdfJob(send.job));
+      EXPECT_EQ(result.stopped, "failed: " + kStoppedRender);
+      EXPECT_EQ(result.answer.rfind(send.answer, 0), 0u) << result.answer;
+      // A walk along lines that hold the word would be cut only after STREAM_LINE_WALK_MAX reads.
+      EXPECT_LT(result.reads_after_send, 20) << "the stopped search read on through the stream";
+      std::printf("%s, %s: answered %lld ms after it was sent, %ld reads after it\n", kind, send.name,
+                  static_cast<long long>(result.latency.count()), result.reads_after_send);
+      EXPECT_LT(result.latency, std::chrono::seconds(1));
+    }
+    ::unlink(path.c_str());
+  }
+}
+
 // The grant of the whole file belongs to the engine load it was given to. After a later page's
 // render was granted it, a fresh load for memory's sake takes the document's place: that load
 // was granted nothing, so its later pages are checked (and found) as the first load's were, and
@@ -1567,7 +1813,8 @@ TEST_F(ReadGateEngine, ANewerOpenOrACloseStopsALongRepair) {
       ASSERT_FALSE(client.start_error().has_value());
       const long reads_before = g_reads;
       ASSERT_TRUE(client.try_send(job::Open{f.path, std::nullopt, 1}).sent());
-      const SentDuringWork result = send_during_work(client, channel, reads_before, f.reads_before_job, PdfJob(c.job));
+      const SentDuringWork result =
+          send_during_work(client, channel, f.path, reads_before, f.reads_before_job, PdfJob(c.job));
       EXPECT_EQ(result.stopped, kDamaged);
       // Whatever the machine's speed: the repair was stopped within a tenth of a pass of the
       // job's arrival.

@@ -347,13 +347,18 @@ std::string write_linearized_fallback_copy(const std::string& dir, const std::st
     }
     if (!write_file(base, build_pdf(objects))) return {};
   }
-  const std::string linearized = dir + "/" + name + ".source.pdf";
-  const std::string command = "qpdf --linearize --stream-data=uncompress " +
-                              std::string(encrypted ? "--encrypt '' owner-secret 256 -- " : "") + "'" + base + "' '" +
-                              linearized + "'";
-  if (std::system(command.c_str()) != 0) return {};
+  // The linearized document without a password is the same for every copy: made once, kept
+  // beside the document (a table of copies lays in one object each).
+  const std::string linearized =
+      encrypted ? dir + "/" + name + ".source.pdf" : base.substr(0, base.size() - 4) + "-linearized.pdf";
+  if (encrypted || !std::ifstream(linearized).good()) {
+    const std::string command = "qpdf --linearize --stream-data=uncompress " +
+                                std::string(encrypted ? "--encrypt '' owner-secret 256 -- " : "") + "'" + base +
+                                "' '" + linearized + "'";
+    if (std::system(command.c_str()) != 0) return {};
+  }
   std::string bytes = read_file(linearized);
-  ::unlink(linearized.c_str());
+  if (encrypted) ::unlink(linearized.c_str());
   const size_t prev = bytes.find("/Prev ", bytes.find("trailer"));
   if (prev == std::string::npos) return {};
   const std::string main_xref = bytes.substr(prev + 6, bytes.find_first_not_of("0123456789", prev + 6) - prev - 6);
@@ -453,6 +458,26 @@ std::string write_linearized_fallback_copy(const std::string& dir, const std::st
                static_cast<ssize_t>(tail.size());
       at += head.size() + damage.streams_of + tail.size();
     }
+  }
+  if (!damage.stream_of_lines.empty()) {
+    const std::string head = "1000 0 obj\n<< /Length 10 >>\nstream\n";
+    const std::string tail = "endstream\nendobj\n";
+    const std::string& line = damage.stream_of_lines;
+    std::string lead = damage.lines_lead > 0 ? "%" + std::string(damage.lines_lead - 1, ' ') : std::string();
+    if (!lead.empty()) lead.back() = '\n';
+    const uint64_t data_at = split + head.size();
+    const uint64_t data_end = split + damage.hole - tail.size() - line.size();
+    ok = ok && data_at + lead.size() <= data_end &&
+         ::pwrite(fd, head.data(), head.size(), static_cast<off_t>(split)) == static_cast<ssize_t>(head.size()) &&
+         ::pwrite(fd, lead.data(), lead.size(), static_cast<off_t>(data_at)) == static_cast<ssize_t>(lead.size());
+    // The lines a block at a time (some megabytes in all); every block begins where a line does.
+    std::string block;
+    while (block.size() < (size_t{1} << 20)) block += line;
+    for (uint64_t at = data_at + lead.size(); ok && at < data_end; at += block.size()) {
+      const size_t count = static_cast<size_t>(std::min<uint64_t>(block.size(), data_end - at));
+      ok = ::pwrite(fd, block.data(), count, static_cast<off_t>(at)) == static_cast<ssize_t>(count);
+    }
+    ok = ok && ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(data_end)) == static_cast<ssize_t>(tail.size());
   }
   return ::close(fd) == 0 && ok ? path : std::string();
 }

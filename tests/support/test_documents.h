@@ -114,6 +114,10 @@ std::string two_column_paper_pdf();
 //   linearization dictionary made to match; the rebuild then scans it;
 // - `streams_of`: the hole filled with streams of that many bytes back to back (their data left
 //   sparse), which the rebuild copies one after the other;
+// - `stream_of_lines`: the hole filled with one stream whose /Length falls short of its data, these
+//   lines over and over up to the hole's end less a line, then `endstream`: a search for the
+//   stream's end reads through all of it; `lines_lead` bytes of a comment line come first, which
+//   place the lines against the parser's refills;
 // - `length_in_object_stream` (no password only): the third page's content stream takes its
 //   /Length from an object stream placed right before it, whose data runs on through that
 //   stream's header, so that the page stream's data begins exactly where the object stream's data
@@ -132,13 +136,15 @@ struct FallbackDamage {
   int linearized_page_count = 0;
   uint64_t hole = 0;
   uint64_t streams_of = 0;
+  std::string stream_of_lines = {};
+  size_t lines_lead = 0;
   bool length_in_object_stream = false;
   std::string third_page_contents = {};
   int lines_per_page = 400;
 };
 // Writes `dir`/`name`.pdf (and the undamaged document once, as `dir`/text-pages.pdf, or with the
-// number of lines in its name when it is not 400); returns its
-// path, or an empty string when qpdf or a write failed.
+// number of lines in its name when it is not 400, and its linearized copy beside it, with
+// "-linearized" added); returns its path, or an empty string when qpdf or a write failed.
 std::string write_linearized_fallback_copy(const std::string& dir, const std::string& name, bool encrypted,
                                            FallbackDamage damage);
 
