@@ -436,7 +436,8 @@ DocumentLoad* OpenDocument::other_load() {
   // Nothing is loaded from a file that changed since the open; the job tells of the change.
   if (!file_->unchanged()) return nullptr;
   // Part of the piece of work that needs it: asked through the same watch, so that a stop holds.
-  LoadedDocument loaded = load_document_asked(*file_, "", primary_->kind() == LoadKind::Plain ? LoadKind::Linearized : LoadKind::Plain);
+  const LoadKind kind = primary_->kind() == LoadKind::Plain ? LoadKind::Linearized : LoadKind::Plain;
+  LoadedDocument loaded = load_document_asked(*file_, "", kind);
   // A load that could not read the file whole goes; a later piece of work tries again.
   if (!load_usable(file_->gate().verdict())) return nullptr;
   if (!loaded.document) {
