@@ -743,10 +743,8 @@ INSTANTIATE_TEST_SUITE_P(ReadGateEngine, WorkStoppedAtAnyQuestion,
 std::string shown(const std::string& bytes) {
   std::string out;
   for (size_t at = 0; at < bytes.size();) {
-    const size_t run = bytes.find_first_not_of(bytes[at], at) == std::string::npos
-                           ? bytes.size() - at
-                           : bytes.find_first_not_of(bytes[at], at) - at;
     const char c = bytes[at];
+    const size_t run = std::min(bytes.find_first_not_of(c, at), bytes.size()) - at;
     const std::string one = c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
     if (run >= 8) {
       out += "{" + std::to_string(run) + " x '" + one + "'}";
@@ -759,7 +757,7 @@ std::string shown(const std::string& bytes) {
 }
 
 // The damaged linearized copy of short pages (the scan that rebuilds its section reads the file in
-// a few blocks, each read a child of its own) whose third page's content object keeps its place in
+// a few blocks, each read a stop of its own) whose third page's content object keeps its place in
 // every row, where it lies, and where the parser's first buffer over it ends.
 struct KeywordLineCopy {
   FallbackDamage damage;
@@ -807,9 +805,9 @@ const std::pair<const char*, std::string> kLastLines[] = {
 };
 
 // A later page's render of the copy with the third page's content object laid as `contents`, stopped
-// at each of its questions (every read after the grant of the whole file is one), a process each:
-// none ends by a signal, and the same render after it answers as an unstopped run. `must_read`: reads
-// (offset, size) the unstopped render makes, which place the row's buffer boundary.
+// at each of its questions (every read after the grant of the whole file is one) in forked
+// processes: none ends by a signal, and the same render after it answers as an unstopped run.
+// `must_read`: reads (offset, size) the unstopped render makes, which place the row's layout.
 Arrivals stop_keyword_line_row(const KeywordLineCopy& copy, const std::string& name, const std::string& contents,
                                const std::vector<std::pair<uint64_t, size_t>>& must_read) {
   SCOPED_TRACE(name);
@@ -871,6 +869,7 @@ TEST_P(StopsAroundAStreamKeywordLine, NeverEndTheProcess) {
       // ended, in 512 bytes: that buffer ends where the row wants it. Blanks before the number put
       // its end just before the first buffer's, for a boundary far past the keyword.
       const uint64_t short_number_end = dictionary_at + 11 + length.size();
+      ASSERT_GT(copy->first_buffer_end, short_number_end + 2);
       const size_t before_number = sampled ? copy->first_buffer_end - 2 - short_number_end : 0;
       const std::string dictionary = "<< /Length " + std::string(before_number, ' ') + length;
       const uint64_t number_end = dictionary_at + dictionary.size();
@@ -915,10 +914,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeywordLine>& info) { return info.param.name; });
 
 // A stream whose /Length is a reference, with a plain keyword line: the length's object stands
-// before or after the stream, in the buffer that holds the keyword or far from it. The rebuild
-// searches such a stream for its end (it resolves no reference while it scans) and reads the
-// length's object after its scan, by a read of its own when it lies far; the page's parse then
-// takes it as read.
+// before or after the stream, in the buffer that holds the keyword or far from it. As this engine
+// does it, the rebuild searches such a stream for its end (it resolves no reference while it scans)
+// and reads the length's object after its scan, by a read of its own when it lies far; the page's
+// parse then finds it read, and does not leave the keyword's line for it.
 TEST_F(ReadGateEngine, StopsAroundAStreamWithAReferenceForItsLength) {
   // Room for a length's object in another of the rebuild's 4 KiB buffers.
   const std::optional<KeywordLineCopy> copy = keyword_line_copy(160);
