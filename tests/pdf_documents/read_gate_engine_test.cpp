@@ -17,7 +17,6 @@
 #include <functional>
 #include <mutex>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <thread>
 #include <string>
 #include <vector>
@@ -29,10 +28,12 @@
 #include "pdf/pdf_client.h"
 #include "pdf/render.h"
 #include "engine_test_main.h"
+#include "stopped_work.h"
 #include "test_documents.h"
 
 namespace fs = std::filesystem;
 using namespace pagix::pdf;
+using namespace pagix::testwork;
 namespace docs = pagix::testdocs;
 
 // The block reader's system call, watched from here: this definition stands in for the C
@@ -59,12 +60,6 @@ std::atomic<long> g_blocks{0};
 std::atomic<long> g_fail_block{0};
 std::atomic<off_t> g_last_block_end{0};
 
-// Every read's offset and size while a test keeps the log (the block reader, its look back before
-// a read and the look ahead all read here; the engine's own reads come in its buffer's size).
-std::atomic<bool> g_logging_reads{false};
-std::mutex g_read_log_mutex;
-std::vector<std::pair<off_t, size_t>> g_read_log;
-
 // The reads of one file (by its inode) while a test counts them: a job's own, apart from those of
 // the job after it, which the worker may begin before the test has taken the count.
 std::atomic<ino_t> g_counted_file{0};
@@ -77,10 +72,10 @@ extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
     struct stat info {};
     if (::fstat(fd, &info) == 0 && info.st_ino == counted) ++g_file_reads;
   }
-  if (g_logging_reads.load()) {
-    std::lock_guard<std::mutex> guard(g_read_log_mutex);
-    g_read_log.emplace_back(offset, count);
-  }
+  // Every read's offset and size while a test keeps the log (the block reader, its look back
+  // before a read and the look ahead all read here; the engine's own reads come in its buffer's
+  // size).
+  log_read(offset, count);
   off_t once = offset;
   bool this_once = count == g_fail_once_count.load() && g_fail_once_at.compare_exchange_strong(once, -1);
   if (count == kLookAheadBlock) {
@@ -101,123 +96,9 @@ namespace {
 fs::path g_dir;
 std::string in_dir(const std::string& name) { return (g_dir / name).string(); }
 
-// A superseding job "arrives" at the gate's k-th question of the watched work and stays.
-struct Arrival {
-  long at = 0;  // 0: never
-  long asked = 0;
-  bool watching = false;
-};
-Arrival g_arrival;
-
 // The heap reading the handlers see: raised by a test to make a fresh load for memory's sake due.
 uint64_t g_heap = 64u << 20;
 uint64_t test_heap() { return g_heap; }
-
-bool superseding_job_waits() {
-  if (!g_arrival.watching) return false;
-  ++g_arrival.asked;
-  return g_arrival.at > 0 && g_arrival.asked >= g_arrival.at;
-}
-
-class VectorSink final : public EventSink {
- public:
-  bool send(WorkerEvent event) override {
-    events.push_back(std::move(event));
-    return true;
-  }
-  std::vector<WorkerEvent> events;
-};
-
-uint64_t fnv(const unsigned char* bytes, size_t size) {
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-  return h;
-}
-
-// What the user would get from an answer: a failure's text, or everything a success carries.
-std::string answer_text(const WorkerEvent& event) {
-  std::ostringstream out;
-  std::visit(
-      [&out](const auto& e) {
-        using T = std::decay_t<decltype(e)>;
-        if constexpr (requires { e.message; }) {
-          out << "failed: " << e.message;
-        } else if constexpr (std::is_same_v<T, event::Opened>) {
-          out << "opened " << e.page_count << " " << e.first_page_width << "x" << e.first_page_height;
-        } else if constexpr (std::is_same_v<T, event::PageImage> || std::is_same_v<T, event::Thumbnail>) {
-          out << "image " << e.width << "x" << e.height << " " << fnv(e.pixels.data(), e.pixels.size());
-          if constexpr (requires { e.chars; }) {
-            for (const auto& c : e.chars) out << " " << c.text << "@" << c.left << "," << c.top;
-          }
-        } else if constexpr (std::is_same_v<T, event::PageSizes>) {
-          for (const auto& s : e.sizes) out << " " << s.page << ":" << s.width << "x" << s.height;
-        } else if constexpr (std::is_same_v<T, event::SearchHits>) {
-          out << "hits " << e.finished;
-          for (const auto& hit : e.hits) {
-            for (const auto& r : hit.rects) out << " " << hit.page << ":" << r.left << "," << r.top << "," << r.right;
-          }
-        } else {
-          out << describe_event(WorkerEvent(e));
-        }
-      },
-      event);
-  return out.str();
-}
-
-// One piece of engine work, run with the gate watched, and its answer.
-struct Work {
-  const char* name;
-  std::string path;
-  // Run before the gate is watched (an open), then the work itself.
-  std::function<void(JobHandlers&, VectorSink&)> before;
-  std::function<std::string(JobHandlers&, VectorSink&)> run;
-  std::string stopped_answer;  // how the answer of stopped work ends (it may name the page it stopped at)
-  bool every_question = false;  // stop it at each of its questions, however many
-  // Runs again on the same document after it was stopped: the engine keeps what it parsed from
-  // a read cut short, so that job must answer as an unwatched run does.
-  bool again = false;
-  // What runs after it in place of the same job again (a newer open, a close), answering as it
-  // does after an unwatched run.
-  std::function<std::string(JobHandlers&, VectorSink&)> after;
-};
-
-std::string last_answer(VectorSink& sink) {
-  if (sink.events.empty()) return "no answer";
-  std::string text = answer_text(sink.events.back());
-  sink.events.clear();
-  return text;
-}
-
-// The handlers with what runs before the work done (an open), ready for the work itself.
-struct PreparedWork {
-  std::unique_ptr<JobHandlers> handlers;
-  VectorSink sink;
-};
-
-PreparedWork prepare_work(const Work& work) {
-  PreparedWork prepared{make_engine_job_handlers(), {}};
-  prepared.handlers->watch_superseding_jobs(superseding_job_waits);
-  g_arrival = {};
-  if (work.before) work.before(*prepared.handlers, prepared.sink);
-  prepared.sink.events.clear();
-  return prepared;
-}
-
-std::string run_prepared_work(const Work& work, PreparedWork& prepared, long arrival_at, long* asked = nullptr,
-                              std::string* again = nullptr) {
-  JobHandlers& handlers = *prepared.handlers;
-  g_arrival = Arrival{arrival_at, 0, true};
-  const std::string answer = work.run(handlers, prepared.sink);
-  g_arrival.watching = false;
-  if (asked != nullptr) *asked = g_arrival.asked;
-  if (again != nullptr) *again = work.after ? work.after(handlers, prepared.sink) : work.run(handlers, prepared.sink);
-  return answer;
-}
-
-std::string run_work(const Work& work, long arrival_at, long* asked = nullptr, std::string* again = nullptr) {
-  PreparedWork prepared = prepare_work(work);
-  return run_prepared_work(work, prepared, arrival_at, asked, again);
-}
 
 // Runs a job on a page that holds an object too large to read, within kReadsPerJob; its answer.
 std::string run_meeting_the_object(JobHandlers& handlers, VectorSink& sink, PdfJob job) {
@@ -227,8 +108,6 @@ std::string run_meeting_the_object(JobHandlers& handlers, VectorSink& sink, PdfJ
   return last_answer(sink);
 }
 
-const std::string kStopped = "페이지를 읽는 작업이 중단되었습니다";
-const std::string kStoppedRender = std::string(MSG_RENDER_FAILED) + kStopped;
 const std::string kDamaged = std::string("failed: ") + MSG_FORMAT_ERROR;
 
 std::vector<Work> works_on(const std::string& path) {
@@ -379,108 +258,49 @@ class ReadGateEngine : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(g_dir); }
 };
 
-// What became of the stops of one work.
-struct Arrivals {
-  int stops = 0;
-  int stopped = 0;   // answered as stopped work
-  int signalled = 0;  // ended by a signal
-};
-
-// Runs `work` in child processes with the superseding job arriving at each k of `ks`: each answers
-// as an unwatched run does, or as stopped work does; never otherwise, never aborting. A child takes
-// several stops in turn, the first from a copy of what the parent prepared, each next one from the
-// same made afresh (a fork costs more than that, once several tests fork at once); after a child
-// ends by a signal, the next one begins with the stop after the one it died at.
+// Runs `work` in child processes with the superseding job arriving at each k of `ks` (take_stops):
+// each answers as an unwatched run does, or as stopped work does; never otherwise, never aborting.
 Arrivals expect_every_arrival_answers(const Work& work, const std::vector<long>& ks, const std::string& reference,
                                       const std::string& again_reference) {
-  constexpr size_t kStopsPerChild = 32;
   Arrivals seen;
-  // What runs before the work is done once, here: each child goes on from a copy of it.
-  PreparedWork prepared = prepare_work(work);
-  const auto judge = [&](long k, std::string answer) {
+  const auto judge = [&](long k, const std::string& record) {
+    const Judged judged = judge_answer(work, record);
     if (work.again) {
-      const size_t split = answer.rfind("\nagain: ");
-      if (split == std::string::npos) {
-        ADD_FAILURE() << answer;
+      if (!judged.again) {
+        ADD_FAILURE() << record;
         return;
       }
-      EXPECT_EQ(answer.substr(split + 8), again_reference)
-          << work.name << ", the job after one that met the arrival at " << k;
-      answer.resize(split);
+      EXPECT_EQ(*judged.again, again_reference) << work.name << ", the job after one that met the arrival at " << k;
     }
-    if (answer.rfind("failed: ", 0) == 0 && answer.size() >= work.stopped_answer.size() &&
-        answer.compare(answer.size() - work.stopped_answer.size(), std::string::npos, work.stopped_answer) == 0) {
+    if (judged.stopped) {
       ++seen.stopped;
     } else {
-      EXPECT_EQ(answer, reference) << work.name << ", job arriving at question " << k;
+      EXPECT_EQ(judged.answer, reference) << work.name << ", job arriving at question " << k;
     }
   };
-  for (size_t next = 0; next < ks.size();) {
-    const size_t last = std::min(ks.size(), next + kStopsPerChild);
-    std::fflush(nullptr);
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) {
-      ADD_FAILURE() << "no pipe";
-      return seen;
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-      ADD_FAILURE() << "no fork";
-      return seen;
-    }
-    if (child == 0) {
-      ::close(pipe_fds[0]);
-      for (size_t i = next; i < last; ++i) {
-        PreparedWork afresh;
-        if (i > next) afresh = prepare_work(work);
-        std::string again;
-        std::string answer = run_prepared_work(work, i > next ? afresh : prepared, ks[i], nullptr,
-                                               work.again ? &again : nullptr);
-        if (work.again) answer += "\nagain: " + again;
-        // Each answer after its length, so that the parent knows which stops were answered.
-        const std::string record = std::to_string(answer.size()) + "\n" + answer;
-        if (::write(pipe_fds[1], record.data(), record.size()) != static_cast<ssize_t>(record.size())) ::_exit(3);
-      }
-      ::_exit(0);
-    }
-    ::close(pipe_fds[1]);
-    std::string records;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) records.append(buffer, got);
-    ::close(pipe_fds[0]);
-    int status = 0;
-    const bool waited = ::waitpid(child, &status, 0) == child;
-    size_t answered = next;
-    for (size_t at = 0; at < records.size() && answered < last; ++answered) {
-      const size_t line = records.find('\n', at);
-      if (line == std::string::npos) break;
-      const size_t size = std::stoul(records.substr(at, line - at));
-      if (records.size() - line - 1 < size) break;
-      ++seen.stops;
-      judge(ks[answered], records.substr(line + 1, size));
-      at = line + 1 + size;
-    }
-    if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      // The stop the child was taking when it ended.
-      if (answered < last) ++seen.stops;
-      seen.signalled += waited && WIFSIGNALED(status);
-      ADD_FAILURE() << work.name << ": the process ended with the job arriving at question "
-                    << (answered < last ? ks[answered] : -1) << " (signal "
-                    << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
-      next = answered + 1;
-    } else {
-      if (answered < last) ADD_FAILURE() << work.name << ": a stop went unanswered";
-      next = last;
-    }
+  const std::string failed = take_stops(
+      work, ks,
+      {[&](long k, const std::string& record) {
+         ++seen.stops;
+         judge(k, record);
+       },
+       [&](long k, bool waited, int status) {
+         if (waited && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+           ADD_FAILURE() << work.name << ": a stop went unanswered";
+           return;
+         }
+         // The stop the child was taking when it ended.
+         if (k >= 0) ++seen.stops;
+         seen.signalled += waited && WIFSIGNALED(status);
+         ADD_FAILURE() << work.name << ": the process ended with the job arriving at question " << k << " (signal "
+                       << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+       }});
+  if (!failed.empty()) {
+    ADD_FAILURE() << failed;
+    return seen;
   }
   EXPECT_GT(seen.stopped, 0) << work.name << ": the gate never stopped it";
   return seen;
-}
-
-std::vector<long> every(long first, long last, long stride) {
-  std::vector<long> ks;
-  for (long k = first; k <= last; k += stride) ks.push_back(k);
-  return ks;
 }
 
 // The jobs that make the work under way moot, and how each is answered.
@@ -579,19 +399,6 @@ std::string linearized_copy(const std::string& name, bool encrypted, FallbackDam
 // The works stopped at each of their questions, in groups that run as tests of their own (a
 // fork per stop, some seconds each).
 enum class StoppedWorks { JobsAndLongStreams, Opens, LaterPages, EitherLoad };
-
-// A render of `page` stopped at every one of its questions, and the same render after it.
-Work every_question_render(const std::string& path, const char* name, int32_t page) {
-  Work render = works_on(path)[1];
-  render.name = name;
-  render.run = [page](JobHandlers& h, VectorSink& sink) {
-    h.run_job(job::RenderPage{1, 1, page, 300, 0}, sink);
-    return last_answer(sink);
-  };
-  render.every_question = true;
-  render.again = true;
-  return render;
-}
 
 // `render`, then the same render followed by a newer open, and by a close, in place of itself again.
 void push_then_mooted(std::vector<Work>& works, const Work& render) {
@@ -738,66 +545,6 @@ INSTANTIATE_TEST_SUITE_P(ReadGateEngine, WorkStoppedAtAnyQuestion,
                            return "";
                          });
 
-// The keyword's line as the file writes it, its line end shown and a long run of one byte
-// counted.
-std::string shown(const std::string& bytes) {
-  std::string out;
-  for (size_t at = 0; at < bytes.size();) {
-    const char c = bytes[at];
-    const size_t run = std::min(bytes.find_first_not_of(c, at), bytes.size()) - at;
-    const std::string one = c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
-    if (run >= 8) {
-      out += "{" + std::to_string(run) + " x '" + one + "'}";
-    } else {
-      for (size_t i = 0; i < run; ++i) out += one;
-    }
-    at += run;
-  }
-  return out;
-}
-
-// The damaged linearized copy of short pages (the scan that rebuilds its section reads the file in
-// a few blocks, each read a stop of its own) whose third page's content object keeps its place in
-// every row, where it lies, and where the parser's first buffer over it ends.
-struct KeywordLineCopy {
-  FallbackDamage damage;
-  docs::ContentObject object;
-  uint64_t first_buffer_end = 0;
-};
-std::optional<KeywordLineCopy> keyword_line_copy(int lines_per_page) {
-  KeywordLineCopy copy{{.first_kid = true, .no_prev = true, .lines_per_page = lines_per_page}};
-  const std::string name = "keyword-line-" + std::to_string(lines_per_page);
-  const std::optional<docs::ContentObject> found =
-      docs::third_page_content_object(docs::read_file(linearized_copy(name, false, copy.damage)));
-  if (!found) return std::nullopt;
-  copy.object = *found;
-  FallbackDamage plain = copy.damage;
-  plain.third_page_contents = "<< /Length 6 >>\nstream\nBT ET\n\nendstream\nendobj\n";
-  {
-    std::lock_guard<std::mutex> guard(g_read_log_mutex);
-    g_read_log.clear();
-  }
-  g_logging_reads = true;
-  run_work(every_question_render(linearized_copy(name + "-plain", false, plain), "plain", 2), 0);
-  g_logging_reads = false;
-  std::lock_guard<std::mutex> guard(g_read_log_mutex);
-  for (const auto& [offset, count] : g_read_log) {
-    if (count == PARSER_REFILL_MAX && uint64_t(offset) <= found->start && found->start < offset + count) {
-      copy.first_buffer_end = offset + count;
-      return copy;
-    }
-  }
-  return std::nullopt;
-}
-
-// The third page's drawing, its last line left to the row: with a CR LF after it, a refused refill
-// would leave the copy's start one byte early, and the read past the data (the check for
-// `endstream`) then begins after that CR, where a line ends.
-const std::string kPageText = [] {
-  std::string text = "BT /F1 18 Tf 72 720 Td (Page 3) Tj ET\n";
-  for (int row = 0; row < 20; ++row) text += "BT /F1 6 Tf 20 " + std::to_string(700 - row) + " Td (.) Tj ET\n";
-  return text;
-}();
 const std::pair<const char*, std::string> kLastLines[] = {
     {"short", "% end\r\n"},
     {"long", "%" + std::string(STREAM_LINE_LOOK_BACK + 44, 'c') + "\r\n"},
@@ -817,18 +564,12 @@ Arrivals stop_keyword_line_row(const KeywordLineCopy& copy, const std::string& n
   Work render = every_question_render(path, name.c_str(), 2);
   long asked = 0;
   std::string again_reference;
-  {
-    std::lock_guard<std::mutex> guard(g_read_log_mutex);
-    g_read_log.clear();
-  }
-  g_logging_reads = true;
-  const std::string reference = run_work(render, 0, &asked, &again_reference);
-  g_logging_reads = false;
+  std::string reference;
+  const ReadLog reads = reads_during([&] { reference = run_work(render, 0, &asked, &again_reference); });
   EXPECT_EQ(reference.rfind("image 300x400 ", 0), 0u) << reference;
   EXPECT_EQ(again_reference, reference);
   for (const auto& [offset, count] : must_read) {
-    std::lock_guard<std::mutex> guard(g_read_log_mutex);
-    EXPECT_NE(std::find(g_read_log.begin(), g_read_log.end(), std::pair{off_t(offset), count}), g_read_log.end())
+    EXPECT_NE(std::find(reads.begin(), reads.end(), std::pair{off_t(offset), count}), reads.end())
         << "no read of " << count << " at " << offset;
   }
   const Arrivals seen = expect_every_arrival_answers(render, every(1, asked, 1), reference, again_reference);
@@ -855,7 +596,7 @@ TEST_P(StopsAroundAStreamKeywordLine, NeverEndTheProcess) {
   const bool sampled = !boundaries.empty();
   for (int past = -2; !sampled && past <= static_cast<int>(line.size()) + 2; ++past) boundaries.push_back(past);
   // A long line needs a longer object.
-  const std::optional<KeywordLineCopy> copy = keyword_line_copy(sampled ? 120 : 60);
+  const std::optional<KeywordLineCopy> copy = keyword_line_copy(g_dir.string(), sampled ? 120 : 60);
   ASSERT_TRUE(copy.has_value());
   Arrivals all;
   for (const auto& [last_name, last_line] : kLastLines) {
@@ -920,7 +661,7 @@ INSTANTIATE_TEST_SUITE_P(
 // parse then finds it read, and does not leave the keyword's line for it.
 TEST_F(ReadGateEngine, StopsAroundAStreamWithAReferenceForItsLength) {
   // Room for a length's object in another of the rebuild's 4 KiB buffers.
-  const std::optional<KeywordLineCopy> copy = keyword_line_copy(160);
+  const std::optional<KeywordLineCopy> copy = keyword_line_copy(g_dir.string(), 160);
   ASSERT_TRUE(copy.has_value());
   const std::string& number = copy->object.number;
   // A short drawing, so that an object after it lies in the same buffer as the keyword.
@@ -1448,18 +1189,13 @@ TEST_F(ReadGateEngine, AStoppedSearchThroughLinesEndingWhereItsRefillsBeginEnds)
     // Laid once as it comes, to see where the search's refills begin; then a first line that
     // puts a line's end right before each of them.
     std::string path = linearized_copy("searched", false, damage);
+    ReadLog reads;
     {
       std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
       VectorSink sink;
       handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
       ASSERT_EQ(last_answer(sink).rfind("opened 4 ", 0), 0u);
-      {
-        std::lock_guard<std::mutex> guard(g_read_log_mutex);
-        g_read_log.clear();
-      }
-      g_logging_reads = true;
-      handlers->run_job(job::RenderPage{1, 1, 2, 300, 0}, sink);
-      g_logging_reads = false;
+      reads = reads_during([&] { handlers->run_job(job::RenderPage{1, 1, 2, 300, 0}, sink); });
       ASSERT_EQ(last_answer(sink).rfind("image 300x", 0), 0u);
     }
     const uint64_t data_at = [&path] {
@@ -1468,13 +1204,10 @@ TEST_F(ReadGateEngine, AStoppedSearchThroughLinesEndingWhereItsRefillsBeginEnds)
     }();
     uint64_t refill = 0;
     long refills = 0;
-    {
-      std::lock_guard<std::mutex> guard(g_read_log_mutex);
-      for (const auto& [offset, count] : g_read_log) {
-        if (count != PARSER_BUFFER_MAX || uint64_t(offset) <= data_at || uint64_t(offset) >= data_at + kHole) continue;
-        if (refill == 0) refill = offset;
-        ++refills;
-      }
+    for (const auto& [offset, count] : reads) {
+      if (count != PARSER_BUFFER_MAX || uint64_t(offset) <= data_at || uint64_t(offset) >= data_at + kHole) continue;
+      if (refill == 0) refill = offset;
+      ++refills;
     }
     ASSERT_GT(refills, long(kHole / PARSER_BUFFER_MAX / 2)) << "the rebuild does not search the stream";
     damage.lines_lead = (refill - data_at) % line.size();
