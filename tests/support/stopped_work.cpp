@@ -193,11 +193,24 @@ std::vector<long> every(long first, long last, long stride) {
 }
 
 std::string shown(const std::string& bytes) {
+  static const std::string kBlanks(" \t\f\0", 4);
   std::string out;
   for (size_t at = 0; at < bytes.size();) {
     const char c = bytes[at];
     const size_t run = std::min(bytes.find_first_not_of(c, at), bytes.size()) - at;
-    const std::string one = c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+    // Blanks of several kinds are counted together.
+    const size_t blanks = kBlanks.find(c) == std::string::npos ? 0 : std::min(bytes.find_first_not_of(kBlanks, at), bytes.size()) - at;
+    if (blanks >= 8 && blanks > run) {
+      out += "{" + std::to_string(blanks) + " blanks}";
+      at += blanks;
+      continue;
+    }
+    const std::string one = c == '\n'   ? "\\n"
+                            : c == '\r' ? "\\r"
+                            : c == '\t' ? "\\t"
+                            : c == '\f' ? "\\f"
+                            : c == '\0' ? "\\0"
+                                        : std::string(1, c);
     if (run >= 8) {
       out += "{" + std::to_string(run) + " x '" + one + "'}";
     } else {

@@ -109,7 +109,8 @@ std::string take_stops(const Work& work, const std::vector<long>& ks, const Stop
 
 std::vector<long> every(long first, long last, long stride);
 
-// The bytes as a file writes them, line ends shown and a long run of one byte counted.
+// The bytes as a file writes them, line ends and other control bytes shown, a long run of one
+// byte counted, and a long run of blanks of several kinds (space, tab, form feed, NUL) too.
 std::string shown(const std::string& bytes);
 
 // The reads the program makes are kept while a log is on: its pread, which stands in for the C

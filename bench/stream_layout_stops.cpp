@@ -1,0 +1,815 @@
+// Crafted stream layouts stopped at every question of a later page's render. Not a test: run it by
+// hand.
+//
+//   stream_layout_stops [--seed=S] [--layouts=N] [--families=F,F...] [--jobs=J] [--show=N]
+//   stream_layout_stops --family=F --index=I [--seed=S]
+//   stream_layout_stops --contents=FILE
+//
+// Lays each layout as the third page's content object of a damaged linearized 4-page copy whose
+// first page's trailer leads to no main section: the engine finds that page only after it was
+// granted the whole file, rebuilds the section from a scan (the parser's buffer 4,096 bytes) and
+// parses the page (512 bytes), asking nothing more; so each read is where the gate stops it. For
+// each layout: a render of that page unstopped gives the answer and the number of questions, then
+// the render is stopped at each question in turn in forked processes (tests/support's
+// stopped_work), each answering as unstopped or as stopped, and the same render after it as
+// unstopped. Prints per family the layouts, stops, stops answered as stopped, answers that are
+// neither, children ended by a signal (the engine ends the process when a stream's copy fails) and
+// the first --show layouts that signalled; with --index, that one layout's bytes and every stop
+// (--contents: the bytes of FILE laid as the object after its `obj` line, the same way).
+// Families (N layouts each, seeded by S, the family and the layout's number, so that one layout
+// is made again alone with --index):
+//   line    the keyword's line: 0 to 64 KiB of blanks after `stream`, comments, the words
+//           `endstream`, `endobj` and `stream` on it, LF, CR LF and lone CR mixes at its end;
+//   length  /Length right, one over (its line end), short, long, zero, negative, huge, missing,
+//           a name, or a reference to an object before or after the stream, in the same 4 KiB
+//           of the rebuild's scan or in another, or to no object;
+//   exact   data of 512 or 4,096 bytes (and one byte off), whose copy is a read of a refill's size,
+//           half of them begun right where such a refill ends;
+//   pair    another stream right before or after the page's, or two, of any length;
+//   objstm  the page's stream right after an object stream that holds its length, or whose data
+//           runs on through the page stream's header;
+//   split   the parser's buffer made to end inside the keyword, around its line end, at the data's
+//           start or inside `endstream` (blanks before the dictionary move the stream until an
+//           unstopped render shows a refill of that size ending there).
+// The gate under test is the one of the tree it is built in. To run it against another tree, copy
+// this file, tests/support/stopped_work.* and their lines of bench/ and tests/support/
+// CMakeLists.txt there and build it in that tree's build folder.
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf/engine.h"
+#include "stopped_work.h"
+#include "test_documents.h"
+
+namespace fs = std::filesystem;
+using namespace pagix::pdf;
+using namespace pagix::testwork;
+namespace docs = pagix::testdocs;
+
+// The reads are logged while a layout is placed: this definition stands in for the C library's in
+// this program only.
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  log_read(offset, count);
+  return ::syscall(SYS_pread64, fd, buffer, count, offset);
+}
+
+namespace {
+
+// The engine's parser: its buffer while it parses a page, and while it rebuilds a cross-reference.
+constexpr size_t kRefill = 512;
+constexpr size_t kScanRefill = 4096;
+
+const char* const kFamilies[] = {"line", "length", "exact", "pair", "objstm", "split"};
+constexpr int kFamilyCount = static_cast<int>(std::size(kFamilies));
+
+struct Rng {
+  std::mt19937_64 bits;
+  uint64_t below(uint64_t n) { return n == 0 ? 0 : bits() % n; }
+  bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(bits) < p; }
+  template <class T>
+  const T& pick(const std::vector<T>& from) {
+    return from[below(from.size())];
+  }
+  // A count up to `most`: as often small as large, and often at or next to a size the parser or
+  // the gate turns on (its refills, the gate's look back, a walk of 32 refills), or past such a
+  // walk of the page's parser.
+  size_t count(size_t most) {
+    if (most > 16384 && chance(0.25)) return std::min(most, size_t{16384} + below(2048));
+    if (chance(0.3)) {
+      static const std::vector<size_t> sizes = {0, 1, 2, 6, 7, 8, 255, 256, 257, 510, 511, 512, 513, 514,
+                                                4094, 4095, 4096, 4097, 16383, 16384, 16385, 65535, 65536};
+      std::vector<size_t> fit;
+      for (size_t s : sizes) {
+        if (s <= most) fit.push_back(s);
+      }
+      const size_t s = pick(fit);
+      const size_t near = s + below(5) - 2;
+      return near <= most ? near : s;
+    }
+    return static_cast<size_t>(std::exp(std::uniform_real_distribution<double>(0, std::log(double(most) + 1))(bits))) - 1;
+  }
+};
+
+// White space the engine skips on the keyword's line: spaces, now and then its other blanks.
+std::string blanks(Rng& r, size_t n) {
+  std::string out(n, ' ');
+  if (n > 0 && r.chance(0.2)) {
+    for (char& c : out) {
+      if (r.chance(0.1)) c = "\t\f\0"[r.below(3)];
+    }
+  }
+  return out;
+}
+
+// The page's drawing, which renders; its last line from the ones the keyword-line tests use.
+std::string drawing(Rng& r) {
+  static const std::vector<std::string> last_lines = {
+      "", "% end\n", "% end\r\n", "% stream\r\n", "%" + std::string(300, 'c') + "\r\n", "% endstream\n", "\r"};
+  return kPageText + r.pick(last_lines);
+}
+
+// A drawing of exactly `size` bytes: the title, rows of dots, a comment to the end.
+std::string drawing_of(size_t size) {
+  std::string text = "BT /F1 18 Tf 72 720 Td (Page 3) Tj ET\n";
+  for (int row = 0;; ++row) {
+    const std::string line = "BT /F1 6 Tf 20 " + std::to_string(700 - row % 600) + " Td (.) Tj ET\n";
+    if (text.size() + line.size() + 2 > size) break;
+    text += line;
+  }
+  if (text.size() + 2 <= size) text += "%" + std::string(size - text.size() - 2, 'x') + "\n";
+  text.resize(size, '\n');
+  return text;
+}
+
+// A writer's keyword lines, after the keyword.
+std::string writer_line(Rng& r) {
+  static const std::vector<std::string> lines = {"\n", "\n", "\r\n", "\r\n", "\r", " \n", "  \r\n", " % note\n"};
+  return r.pick(lines);
+}
+
+// What follows `stream` on its line, up to the line's end, and the line end (which may run on into
+// more line ends that the data then begins with).
+std::string crafted_line(Rng& r, size_t most_blanks) {
+  std::string tail;
+  // Blanks, a word the parser looks for, more blanks, a comment; each may be left out.
+  if (r.chance(0.8)) {
+    const size_t n = r.count(most_blanks);
+    tail += blanks(r, n);
+    most_blanks -= n;
+  }
+  if (r.chance(0.6)) {
+    static const std::vector<std::string> words = {" endstream", " endobj", " stream", " endstream endobj", "endstream"};
+    tail += r.pick(words);
+  }
+  if (r.chance(0.6)) tail += blanks(r, r.count(std::min<size_t>(most_blanks, 5000)));
+  if (r.chance(0.25)) tail += " %" + std::string(r.count(600), r.chance(0.5) ? 'c' : ' ');
+  static const std::vector<std::string> ends = {"\n", "\r\n", "\r", "\r\r\n", "\n\r\n", "\r\n\r\n", "\r\r", "\n\n"};
+  return tail + r.pick(ends);
+}
+
+enum class LengthKind {
+  Right, OverByItsLineEnd, Short, Long, Zero, Negative, Huge, Missing, Name,
+  ReferenceBeforeNear, ReferenceBeforeFar, ReferenceAfterNear, ReferenceAfterFar, ReferenceToNothing,
+};
+constexpr LengthKind kLengthKinds[] = {
+    LengthKind::Right, LengthKind::OverByItsLineEnd, LengthKind::Short, LengthKind::Long, LengthKind::Zero,
+    LengthKind::Negative, LengthKind::Huge, LengthKind::Missing, LengthKind::Name,
+    LengthKind::ReferenceBeforeNear, LengthKind::ReferenceBeforeFar, LengthKind::ReferenceAfterNear,
+    LengthKind::ReferenceAfterFar, LengthKind::ReferenceToNothing,
+};
+
+// Far: past another of the rebuild's buffers.
+constexpr size_t kFar = kScanRefill + 104;
+
+// The /Length entry for data of `size` bytes, and the objects it takes (before the stream's
+// object, after it), with a short name.
+struct Length {
+  std::string entry;
+  std::string before;
+  std::string after;
+  std::string name;
+};
+Length length_of(LengthKind kind, size_t size, Rng& r) {
+  const auto object = [](size_t value) { return "99 0 obj\n" + std::to_string(value) + "\nendobj\n"; };
+  switch (kind) {
+    case LengthKind::Right: return {"/Length " + std::to_string(size), "", "", "right"};
+    case LengthKind::OverByItsLineEnd: return {"/Length " + std::to_string(size + 1), "", "", "right with the line end"};
+    case LengthKind::Short: {
+      const size_t less = 1 + r.below(std::min<size_t>(size, 600));
+      return {"/Length " + std::to_string(size - less), "", "", std::to_string(less) + " short"};
+    }
+    case LengthKind::Long: {
+      const size_t more = 2 + r.count(2000);
+      return {"/Length " + std::to_string(size + more), "", "", std::to_string(more) + " long"};
+    }
+    case LengthKind::Zero: return {"/Length 0", "", "", "zero"};
+    case LengthKind::Negative: {
+      const std::string value = r.chance(0.5) ? "-1" : "-" + std::to_string(size);
+      return {"/Length " + value, "", "", value};
+    }
+    case LengthKind::Huge: {
+      static const std::vector<std::string> values = {"99999999", "2147483647", "2147483648", "4294967296", "99999999999999999999"};
+      const std::string value = r.pick(values);
+      return {"/Length " + value, "", "", value};
+    }
+    case LengthKind::Missing: return {"", "", "", "missing"};
+    case LengthKind::Name: return {"/Length /Long", "", "", "a name"};
+    case LengthKind::ReferenceBeforeNear: return {"/Length 99 0 R", object(size), "", "by reference, before, near"};
+    case LengthKind::ReferenceBeforeFar:
+      return {"/Length 99 0 R", object(size) + std::string(kFar, ' ') + "\n", "", "by reference, before, far"};
+    case LengthKind::ReferenceAfterNear: return {"/Length 99 0 R", "", object(size), "by reference, after, near"};
+    case LengthKind::ReferenceAfterFar:
+      return {"/Length 99 0 R", "", std::string(kFar, ' ') + "\n" + object(size), "by reference, after, far"};
+    case LengthKind::ReferenceToNothing: return {"/Length 98 0 R", "", "", "by reference to no object"};
+  }
+  return {};
+}
+
+// A stream object from its dictionary to its `endobj` line, and where its parts begin.
+struct StreamObject {
+  std::string bytes;
+  size_t keyword = 0;
+  size_t line_end = 0;  // the first byte after what follows the keyword on its line
+  size_t data = 0;
+  size_t data_end = 0;
+};
+StreamObject stream_object(const std::string& entries, const std::string& line, const std::string& data,
+                           const std::string& end = "\nendstream\nendobj\n", const std::string& after_dictionary = "\n") {
+  StreamObject s;
+  s.bytes = "<< " + entries + (entries.empty() ? "" : " ") + ">>" + after_dictionary;
+  s.keyword = s.bytes.size();
+  s.bytes += "stream" + line;
+  s.line_end = s.keyword + 6 + line.find_first_of("\r\n");
+  s.data = s.bytes.size();
+  s.bytes += data;
+  s.data_end = s.bytes.size();
+  s.bytes += end;
+  return s;
+}
+
+// One layout of the content object: `before`, blanks (`pad` of them, which place it), then `after`.
+// `before` holds other objects and the object's line of the page stream's own definition, which
+// the rebuilt cross-reference keeps (the object is first defined as nothing); empty when the page
+// stream comes first.
+struct Layout {
+  int family = 0;
+  size_t index = 0;
+  std::string what;
+  std::string before;
+  size_t pad = 0;
+  std::string after;
+  // When not 0: a refill of this size is to end where `after` holds the byte at `anchor` (placed by
+  // the pad); `where` names the place.
+  size_t refill = 0;
+  size_t anchor = 0;
+  std::string where;
+  // Where the page stream's data begins in `after`: a read from there is its copy, not a refill.
+  size_t data = 0;
+  std::string contents() const { return before + std::string(pad, ' ') + after; }
+};
+
+const std::string kRedefined = "null\nendobj\n";
+
+// Puts the page stream with `length`'s objects into `layout`, after `others` (objects before it).
+void lay_stream(Layout& layout, const std::string& number, const StreamObject& stream, const Length& length,
+                const std::string& others = "", const std::string& following = "") {
+  const std::string prior = others + length.before;
+  layout.before = prior.empty() ? "" : kRedefined + prior + number + " 0 obj\n";
+  layout.after = stream.bytes + length.after + following;
+  layout.data = stream.data;
+}
+
+std::string family_what(const std::string& line, const std::string& data_name, const Length& length) {
+  return "stream" + shown(line) + data_name + ", /Length " + length.name;
+}
+
+Layout make_layout(int family, size_t index, uint64_t seed, const std::string& number) {
+  Rng r{std::mt19937_64(seed * 1000003u + uint64_t(family) * 7919u + index)};
+  Layout layout;
+  layout.family = family;
+  layout.index = index;
+  const std::string name = kFamilies[family];
+  layout.pad = r.count(600);
+  if (name == "line") {
+    const std::string line = crafted_line(r, 65536);
+    const std::string data = drawing(r);
+    static const std::vector<LengthKind> kinds = {
+        LengthKind::Right,   LengthKind::Right, LengthKind::Right, LengthKind::Right, LengthKind::Missing,
+        LengthKind::Missing, LengthKind::Short, LengthKind::Long,  LengthKind::ReferenceAfterNear,
+        LengthKind::ReferenceBeforeFar};
+    const Length length = length_of(r.pick(kinds), data.size(), r);
+    lay_stream(layout, number, stream_object(length.entry, line, data), length);
+    layout.what = family_what(line, "{drawing}", length);
+  } else if (name == "length") {
+    const std::string line = r.chance(0.8) ? writer_line(r) : crafted_line(r, 600);
+    const std::string data = drawing(r);
+    const Length length = length_of(kLengthKinds[r.below(std::size(kLengthKinds))], data.size(), r);
+    lay_stream(layout, number, stream_object(length.entry, line, data), length);
+    layout.what = family_what(line, "{drawing}", length);
+  } else if (name == "exact") {
+    static const std::vector<size_t> sizes = {512, 512, 512, 4096, 4096, 4096, 511, 513, 4095, 4097};
+    const size_t size = r.pick(sizes);
+    const std::string line = r.chance(0.7) ? writer_line(r) : crafted_line(r, 20000);
+    static const std::vector<LengthKind> kinds = {LengthKind::Right, LengthKind::Right, LengthKind::Missing,
+                                                  LengthKind::ReferenceBeforeNear, LengthKind::ReferenceAfterFar,
+                                                  LengthKind::OverByItsLineEnd, LengthKind::Short};
+    const Length length = length_of(r.pick(kinds), size, r);
+    static const std::vector<std::string> ends = {"\nendstream\nendobj\n", "\r\nendstream\nendobj\n", "endstream\nendobj\n"};
+    const StreamObject stream = stream_object(length.entry, line, drawing_of(size), r.pick(ends));
+    lay_stream(layout, number, stream, length);
+    layout.what = family_what(line, "{" + std::to_string(size) + " bytes}", length);
+    if (r.chance(0.5)) {
+      layout.refill = r.chance(0.5) ? kRefill : kScanRefill;
+      layout.anchor = stream.data;
+      layout.where = "the data's start";
+    }
+  } else if (name == "pair") {
+    // The other streams: any data, any length, right before or after the page's.
+    const auto other = [&r](int object) {
+      static const std::vector<size_t> sizes = {0, 1, 512, 4096, 511, 4097};
+      const size_t size = r.chance(0.4) ? r.pick(sizes) : r.count(5000);
+      std::string data;
+      while (data.size() < size) data += r.chance(0.8) ? "0 0 m 1 1 l S\n" : "% stream\r\n";
+      data.resize(size);
+      static const std::vector<LengthKind> kinds = {LengthKind::Right, LengthKind::Right, LengthKind::Short,
+                                                    LengthKind::Long, LengthKind::Missing, LengthKind::OverByItsLineEnd};
+      Length length = length_of(r.pick(kinds), size, r);
+      static const std::vector<std::string> ends = {"\nendstream\nendobj\n", "endstream\nendobj\n", "\r\nendstream endobj ",
+                                                    "\nendstream\nendobj"};
+      const std::string bytes =
+          std::to_string(object) + " 0 obj\n" + stream_object(length.entry, writer_line(r), data, r.pick(ends)).bytes;
+      return std::pair{bytes, std::to_string(size) + " bytes, /Length " + length.name};
+    };
+    const auto separation = [&r] {
+      static const std::vector<std::string> seps = {"", "", "\n", "\r\n", " "};
+      return r.chance(0.7) ? r.pick(seps) : std::string(r.count(4200), ' ') + "\n";
+    };
+    const std::string line = r.chance(0.6) ? writer_line(r) : crafted_line(r, 20000);
+    const bool exact = r.chance(0.3);
+    const std::string data = exact ? drawing_of(r.chance(0.5) ? kRefill : kScanRefill) : drawing(r);
+    static const std::vector<LengthKind> kinds = {LengthKind::Right, LengthKind::Right, LengthKind::Missing,
+                                                  LengthKind::Short, LengthKind::ReferenceAfterNear};
+    const Length length = length_of(r.pick(kinds), data.size(), r);
+    const StreamObject stream = stream_object(length.entry, line, data);
+    const int others = r.chance(0.3) ? 2 : 1;
+    const bool first = r.chance(0.5);  // the others come first
+    std::string before_it, after_it, names;
+    for (int i = 0; i < others; ++i) {
+      const auto [bytes, what] = other(97 - i);
+      names += (names.empty() ? "" : " and ") + what;
+      if (first) {
+        before_it += bytes + separation();
+      } else {
+        after_it += separation() + bytes;
+      }
+    }
+    lay_stream(layout, number, stream, length, before_it, after_it);
+    layout.what = std::string(first ? "after " : "before ") + names + "; " +
+                  family_what(line, exact ? "{" + std::to_string(data.size()) + " bytes}" : "{drawing}", length);
+    if (r.chance(0.4)) {
+      layout.refill = r.chance(0.5) ? kRefill : kScanRefill;
+      layout.anchor = r.chance(0.5) ? stream.data : stream.keyword + 1 + r.below(5);
+      layout.where = layout.anchor == stream.data ? "the data's start" : "inside the keyword";
+    }
+  } else if (name == "objstm") {
+    // The page stream's length in an object stream (object 97 holds object 99), which the
+    // rebuild copies first; its data may run on through the page stream's header.
+    const std::string data = r.chance(0.2) ? "endstream\n" + drawing(r) : drawing(r);
+    const bool length_inside = r.chance(0.8);
+    const std::string held = "99 0 " + std::to_string(data.size()) + "\n";
+    const std::string line = r.chance(0.8) ? writer_line(r) : crafted_line(r, 2000);
+    static const std::vector<std::string> seps = {"", "\n", " ", "\r\n"};
+    const std::string sep = r.chance(0.8) ? r.pick(seps) : std::string(r.count(4200), ' ') + "\n";
+    Length length = length_inside ? Length{"/Length 99 0 R", "", "", "in the object stream"}
+                                  : length_of(LengthKind::Right, data.size(), r);
+    const StreamObject stream = stream_object(length.entry, line, data);
+    // How far the object stream's data runs: its own entry, or on to the page stream's data.
+    const std::string own_end = "\nendstream\nendobj\n";
+    const std::string header = sep + number + " 0 obj\n";
+    const std::vector<std::string> lengths = {"right", "short", "missing", "through the page stream's header",
+                                              "by reference"};
+    const std::string how = r.pick(lengths);
+    std::string stream_length;
+    std::string stream_length_object;
+    if (how == "right") {
+      stream_length = std::to_string(held.size());
+    } else if (how == "short") {
+      stream_length = std::to_string(held.size() - 1 - r.below(3));
+    } else if (how == "through the page stream's header") {
+      // Its data ends where the page stream's data begins (after `stream` and the line end).
+      stream_length = std::to_string(held.size() + own_end.size() + header.size() + layout.pad + stream.data);
+    } else if (how == "by reference") {
+      stream_length = "96 0 R";
+      stream_length_object = "96 0 obj\n" + std::to_string(held.size()) + "\nendobj\n";
+    }
+    const std::string object_stream = stream_length_object + "97 0 obj\n<< /Type /ObjStm /N 1 /First 5" +
+                                      (stream_length.empty() ? "" : " /Length " + stream_length) + " >>\nstream\n" +
+                                      held + own_end;
+    if (r.chance(0.8)) {
+      layout.before = kRedefined + object_stream + header;
+      layout.after = stream.bytes;
+    } else {
+      // The object stream after the page stream, its length object in it all the same.
+      layout.after = stream.bytes + sep + object_stream;
+    }
+    layout.what = std::string(layout.before.empty() ? "before" : "after") + " an object stream, its length " +
+                  (layout.before.empty() && how == "through the page stream's header" ? "long" : how) +
+                  (sep.size() > 8 ? ", far" : "") + "; " + family_what(line, "{drawing}", length);
+  } else if (name == "split") {
+    const std::string line = r.chance(0.6) ? writer_line(r) : crafted_line(r, 5000);
+    const bool exact = r.chance(0.3);
+    const std::string data = exact ? drawing_of(r.chance(0.5) ? kRefill : kScanRefill) : drawing(r);
+    static const std::vector<LengthKind> kinds = {LengthKind::Right, LengthKind::Right, LengthKind::Missing,
+                                                  LengthKind::ReferenceAfterNear, LengthKind::Short,
+                                                  LengthKind::OverByItsLineEnd};
+    const Length length = length_of(r.pick(kinds), data.size(), r);
+    const StreamObject stream = stream_object(length.entry, line, data);
+    lay_stream(layout, number, stream, length);
+    layout.refill = r.chance(0.5) ? kRefill : kScanRefill;
+    // The place the buffer ends at: the first byte of the next refill.
+    std::vector<std::pair<size_t, std::string>> places;
+    for (size_t j = 1; j <= 6; ++j) places.push_back({stream.keyword + j, std::to_string(j) + " bytes into the keyword"});
+    for (size_t at = stream.line_end > 0 ? stream.line_end - 1 : 0; at <= stream.data + 1; ++at) {
+      places.push_back({at, std::to_string(int(at) - int(stream.data)) + " from the data's start"});
+    }
+    for (size_t j = 0; j <= 9; ++j) {
+      places.push_back({stream.data_end + j, std::to_string(j) + " past the data's end"});
+    }
+    const auto& [anchor, where] = r.pick(places);
+    layout.anchor = anchor;
+    layout.where = where;
+    layout.what = family_what(line, exact ? "{" + std::to_string(data.size()) + " bytes}" : "{drawing}", length);
+  }
+  // A layout to be placed begins unpadded; its pad then moves the page stream against the refills.
+  if (layout.refill > 0) layout.pad = 0;
+  return layout;
+}
+
+// The damaged copies that layouts are laid in, by the room their content object gives.
+struct Base {
+  int lines_per_page;
+  docs::ContentObject object;
+  size_t room;  // for what follows the object's line
+};
+
+// The copy of `base` with `layout` laid; empty when it does not fit or a write failed.
+std::string lay(const std::string& dir, const std::string& name, const Base& base, const Layout& layout) {
+  docs::FallbackDamage damage{.first_kid = true, .no_prev = true, .lines_per_page = base.lines_per_page};
+  damage.third_page_contents = layout.contents();
+  return docs::write_linearized_fallback_copy(dir, name, false, damage);
+}
+
+// What became of one layout.
+struct Outcome {
+  long asked = 0;
+  int stops = 0;
+  int stopped = 0;
+  int wrong = 0;        // answered neither as unstopped nor as stopped
+  int again_wrong = 0;  // the render after a stopped one answered otherwise than unstopped
+  int signalled = 0;
+  int other_ends = 0;  // children that ended otherwise (an exit, a stop unanswered)
+  long first_signal_at = 0;
+  int first_signal = 0;
+  int drawn = 0;      // 1: the unstopped render drew the page
+  int placed = 1;     // 0: no refill of the wanted size ended at the wanted place
+  int lines_per_page = 0;
+  long pad = 0;
+  int laid = 1;       // 0: the layout could not be laid
+};
+
+// Where the pad goes to make a refill of layout.refill bytes end right before the anchor, from the
+// reads of an unstopped render: the first such refill that holds the anchor's byte.
+std::optional<size_t> pad_for(const Layout& layout, const Base& base, const ReadLog& reads) {
+  const uint64_t after = base.object.start + base.object.number.size() + 7 + layout.before.size() + layout.pad;
+  const uint64_t at = after + layout.anchor;
+  for (const auto& [offset, count] : reads) {
+    if (count != layout.refill || uint64_t(offset) == after + layout.data) continue;
+    if (uint64_t(offset) + count == at) return layout.pad;
+    if (uint64_t(offset) < at && at < uint64_t(offset) + count) return layout.pad + (offset + count - at);
+  }
+  return std::nullopt;
+}
+
+Outcome run_layout(Layout layout, const std::vector<Base>& bases, const std::string& dir, const std::string& name,
+                   bool verbose) {
+  Outcome out;
+  const size_t margin = layout.refill + 16;
+  const Base* base = nullptr;
+  for (const Base& b : bases) {
+    if (b.room >= layout.contents().size() + margin) {
+      base = &b;
+      break;
+    }
+  }
+  if (base == nullptr) {
+    out.laid = 0;
+    return out;
+  }
+  out.lines_per_page = base->lines_per_page;
+  std::string path = lay(dir, name, *base, layout);
+  if (path.empty()) {
+    out.laid = 0;
+    return out;
+  }
+  Work render = every_question_render(path, "layout", 2);
+  std::string reference;
+  std::string again_reference;
+  const auto unstopped = [&] {
+    return reads_during([&] { reference = run_work(render, 0, &out.asked, &again_reference); });
+  };
+  ReadLog reads = unstopped();
+  if (layout.refill > 0) {
+    out.placed = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const std::optional<size_t> pad = pad_for(layout, *base, reads);
+      if (!pad) break;
+      if (*pad == layout.pad) {
+        out.placed = 1;
+        break;
+      }
+      // A whole refill further on is the same place against the refills that go on from each other.
+      layout.pad = *pad % layout.refill;
+      if (lay(dir, name, *base, layout).empty()) {
+        out.laid = 0;
+        return out;
+      }
+      reads = unstopped();
+    }
+  }
+  out.pad = static_cast<long>(layout.pad);
+  out.drawn = reference.rfind("image 300x400 ", 0) == 0;
+  if (verbose) {
+    std::printf("laid in the copy of %d lines a page as object %s, pad %zu%s:\n%s\n", base->lines_per_page,
+                base->object.number.c_str(), layout.pad,
+                layout.refill == 0 ? "" : out.placed ? ", placed" : ", NOT placed", shown(layout.contents()).c_str());
+    std::printf("unstopped: %ld questions, %s\n", out.asked, reference.substr(0, 60).c_str());
+    // The reads over the object, from its `obj` line, as (offset size).
+    std::string over;
+    for (const auto& [offset, count] : reads) {
+      if (uint64_t(offset) + count > base->object.start && uint64_t(offset) < base->object.end) {
+        over += " (" + std::to_string(int64_t(offset) - int64_t(base->object.start)) + " " + std::to_string(count) + ")";
+      }
+    }
+    std::printf("its reads over the object, from the object's start:%s\n", over.c_str());
+    if (again_reference != reference) std::printf("again: %s\n", again_reference.substr(0, 60).c_str());
+  }
+  const std::string failed = take_stops(
+      render, every(1, out.asked, 1),
+      {[&](long k, const std::string& record) {
+         ++out.stops;
+         const Judged judged = judge_answer(render, record);
+         const bool again_right = judged.again && *judged.again == again_reference;
+         out.again_wrong += !again_right;
+         if (judged.stopped) {
+           ++out.stopped;
+         } else {
+           out.wrong += judged.answer != reference;
+         }
+         if (verbose) {
+           std::printf("  question %ld: %s%s\n", k,
+                       judged.stopped ? "stopped" : judged.answer == reference ? "whole" : judged.answer.substr(0, 60).c_str(),
+                       again_right ? "" : ", the render after it answered otherwise");
+         }
+       },
+       [&](long k, bool waited, int status) {
+         if (k >= 0) ++out.stops;
+         if (waited && WIFSIGNALED(status)) {
+           ++out.signalled;
+           if (out.first_signal_at == 0) {
+             out.first_signal_at = k;
+             out.first_signal = WTERMSIG(status);
+           }
+         } else {
+           ++out.other_ends;
+         }
+         if (verbose) {
+           std::printf("  question %ld: the process ended (%s %d)\n", k, waited && WIFSIGNALED(status) ? "signal" : "status",
+                       waited && WIFSIGNALED(status) ? WTERMSIG(status) : status);
+         }
+       }});
+  if (!failed.empty()) ++out.other_ends;
+  return out;
+}
+
+std::string record_of(size_t at, const Outcome& o) {
+  std::ostringstream line;
+  line << at << ' ' << o.asked << ' ' << o.stops << ' ' << o.stopped << ' ' << o.wrong << ' ' << o.again_wrong << ' '
+       << o.signalled << ' ' << o.other_ends << ' ' << o.first_signal_at << ' ' << o.first_signal << ' ' << o.drawn
+       << ' ' << o.placed << ' ' << o.lines_per_page << ' ' << o.pad << ' ' << o.laid << '\n';
+  return line.str();
+}
+
+std::pair<size_t, Outcome> outcome_of(const std::string& line) {
+  std::istringstream in(line);
+  size_t at = 0;
+  Outcome o;
+  in >> at >> o.asked >> o.stops >> o.stopped >> o.wrong >> o.again_wrong >> o.signalled >> o.other_ends >>
+      o.first_signal_at >> o.first_signal >> o.drawn >> o.placed >> o.lines_per_page >> o.pad >> o.laid;
+  return {at, o};
+}
+
+std::string option(int argc, char** argv, const std::string& name, const std::string& fallback) {
+  const std::string prefix = "--" + name + "=";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
+  }
+  return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--", 2) != 0 || std::strchr(argv[i], '=') == nullptr) {
+      std::fprintf(stderr,
+                   "usage: %s [--seed=S] [--layouts=N] [--families=F,F...] [--jobs=J] [--show=N]\n"
+                   "       %s --family=F --index=I [--seed=S]\n"
+                   "       %s --contents=FILE\n",
+                   argv[0], argv[0], argv[0]);
+      return 2;
+    }
+  }
+  const uint64_t seed = std::strtoull(option(argc, argv, "seed", "1").c_str(), nullptr, 10);
+  const size_t per_family = std::strtoul(option(argc, argv, "layouts", "400").c_str(), nullptr, 10);
+  const int jobs = std::max(1, std::atoi(option(argc, argv, "jobs", std::to_string(::sysconf(_SC_NPROCESSORS_ONLN))).c_str()));
+  const size_t show = std::strtoul(option(argc, argv, "show", "5").c_str(), nullptr, 10);
+  const std::string one_family = option(argc, argv, "family", "");
+  const std::string index_text = option(argc, argv, "index", "");
+  std::vector<int> families;
+  {
+    std::stringstream list(one_family.empty() ? option(argc, argv, "families", "line,length,exact,pair,objstm,split")
+                                              : one_family);
+    for (std::string f; std::getline(list, f, ',');) {
+      const auto known = std::find(std::begin(kFamilies), std::end(kFamilies), f);
+      if (known == std::end(kFamilies)) {
+        std::fprintf(stderr, "no family %s\n", f.c_str());
+        return 2;
+      }
+      families.push_back(static_cast<int>(known - std::begin(kFamilies)));
+    }
+  }
+  if (const auto error = bind_engine_library(PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib/libpdfium.so")) {
+    std::fprintf(stderr, "cannot bind the engine: %s\n", error->c_str());
+    return 1;
+  }
+  // A child that the engine ends writes no core file.
+  const struct rlimit no_core {0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  char pattern[] = "/tmp/pagix-layouts-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return 1;
+  const std::string dir = pattern;
+  // The copies are made once for each room, smallest first.
+  std::vector<Base> bases;
+  for (int lines : {60, 160, 400, 2200}) {
+    docs::FallbackDamage damage{.first_kid = true, .no_prev = true, .lines_per_page = lines};
+    const std::string path = docs::write_linearized_fallback_copy(dir, "base-" + std::to_string(lines), false, damage);
+    const std::optional<docs::ContentObject> object = path.empty() ? std::nullopt : docs::third_page_content_object(docs::read_file(path));
+    if (!object) {
+      std::fprintf(stderr, "no damaged copy of %d lines a page (is qpdf there?)\n", lines);
+      return 1;
+    }
+    if (!bases.empty() && object->number != bases.front().object.number) {
+      std::fprintf(stderr, "the third page's content object is numbered otherwise in the copy of %d lines\n", lines);
+      return 1;
+    }
+    bases.push_back({lines, *object, object->end - object->start - object->number.size() - 7});
+  }
+  const std::string& number = bases.front().object.number;
+
+  const std::string given = option(argc, argv, "contents", "");
+  if (!index_text.empty() || !given.empty()) {
+    if (given.empty() && families.size() != 1) {
+      std::fprintf(stderr, "--index needs one --family\n");
+      return 2;
+    }
+    Layout layout;
+    if (given.empty()) {
+      layout = make_layout(families[0], std::strtoul(index_text.c_str(), nullptr, 10), seed, number);
+    } else {
+      layout.after = docs::read_file(given);
+      layout.what = "the bytes of " + given;
+      layout.family = -1;
+    }
+    std::printf("%s #%zu: %s%s\n", layout.family < 0 ? "given" : kFamilies[layout.family], layout.index, layout.what.c_str(),
+                layout.refill == 0 ? "" : (", a refill of " + std::to_string(layout.refill) + " ending " + layout.where).c_str());
+    const Outcome o = run_layout(layout, bases, dir, "row", true);
+    std::printf("%d stops, %d stopped, %d answered otherwise, %d signalled\n", o.stops, o.stopped, o.wrong, o.signalled);
+    fs::remove_all(dir);
+    return 0;
+  }
+
+  std::vector<Layout> layouts;
+  for (int family : families) {
+    for (size_t i = 0; i < per_family; ++i) layouts.push_back(make_layout(family, i, seed, number));
+  }
+  std::printf("seed %llu, %zu layouts a family, %d processes at a time\n", static_cast<unsigned long long>(seed),
+              per_family, jobs);
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  // Each process takes the next layout not yet taken.
+  void* shared = ::mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return 1;
+  auto* next = new (shared) std::atomic<size_t>(0);
+  std::vector<pollfd> pipes;
+  std::vector<pid_t> workers;
+  for (int w = 0; w < jobs; ++w) {
+    int fds[2];
+    if (::pipe(fds) != 0) return 1;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return 1;
+    if (pid == 0) {
+      ::close(fds[0]);
+      for (size_t at; (at = next->fetch_add(1)) < layouts.size();) {
+        const std::string line = record_of(at, run_layout(layouts[at], bases, dir, "row-" + std::to_string(w), false));
+        if (::write(fds[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(3);
+      }
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    pipes.push_back({fds[0], POLLIN, 0});
+    workers.push_back(pid);
+  }
+  std::vector<std::optional<Outcome>> outcomes(layouts.size());
+  std::vector<std::string> partial(pipes.size());
+  size_t done = 0;
+  for (size_t open = pipes.size(); open > 0;) {
+    if (::poll(pipes.data(), pipes.size(), -1) < 0) continue;
+    for (size_t p = 0; p < pipes.size(); ++p) {
+      if (pipes[p].fd < 0 || pipes[p].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = ::read(pipes[p].fd, buffer, sizeof buffer);
+      if (got <= 0) {
+        ::close(pipes[p].fd);
+        pipes[p].fd = -1;
+        --open;
+        continue;
+      }
+      partial[p].append(buffer, got);
+      for (size_t end; (end = partial[p].find('\n')) != std::string::npos;) {
+        const auto [at, o] = outcome_of(partial[p].substr(0, end));
+        partial[p].erase(0, end + 1);
+        if (at < outcomes.size()) outcomes[at] = o;
+        if (++done % 100 == 0) std::fprintf(stderr, "%zu of %zu layouts\n", done, layouts.size());
+      }
+    }
+  }
+  for (pid_t pid : workers) ::waitpid(pid, nullptr, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  struct Tally {
+    int layouts = 0, not_run = 0, not_laid = 0, not_drawn = 0, unplaced = 0, targeted = 0;
+    long stops = 0, stopped = 0, wrong = 0, again_wrong = 0, signalled = 0, other_ends = 0;
+    int layouts_signalled = 0;
+    std::vector<size_t> signalling;
+  };
+  std::map<int, Tally> tallies;
+  Tally all;
+  for (size_t at = 0; at < layouts.size(); ++at) {
+    for (Tally* t : {&tallies[layouts[at].family], &all}) {
+      ++t->layouts;
+      if (!outcomes[at]) {
+        ++t->not_run;
+        continue;
+      }
+      const Outcome& o = *outcomes[at];
+      t->not_laid += !o.laid;
+      t->not_drawn += o.laid && !o.drawn;
+      t->targeted += layouts[at].refill > 0;
+      t->unplaced += layouts[at].refill > 0 && !o.placed;
+      t->stops += o.stops;
+      t->stopped += o.stopped;
+      t->wrong += o.wrong;
+      t->again_wrong += o.again_wrong;
+      t->signalled += o.signalled;
+      t->other_ends += o.other_ends;
+      t->layouts_signalled += o.signalled > 0;
+      if (o.signalled > 0) t->signalling.push_back(at);
+    }
+  }
+  std::printf("\n%-7s %7s %8s %8s %9s %8s %9s %8s  %s\n", "family", "layouts", "stops", "stopped", "otherwise", "again",
+              "signalled", "layouts", "(not drawn unstopped; refills not placed)");
+  const auto print_row = [](const char* name, const Tally& t) {
+    std::printf("%-7s %7d %8ld %8ld %9ld %8ld %9ld %8d  (%d; %d of %d)%s\n", name, t.layouts, t.stops, t.stopped, t.wrong,
+                t.again_wrong, t.signalled, t.layouts_signalled, t.not_drawn, t.unplaced, t.targeted,
+                t.not_run + t.not_laid > 0 ? (" " + std::to_string(t.not_run) + " not run, " + std::to_string(t.not_laid) + " not laid").c_str() : "");
+  };
+  for (const auto& [family, t] : tallies) print_row(kFamilies[family], t);
+  print_row("all", all);
+  std::printf("(stops: questions stopped at; otherwise: answered neither as unstopped nor as stopped; again: the render "
+              "after a stopped one answered otherwise than unstopped; signalled: children ended by a signal, and the "
+              "layouts where one did)\n%.1f s, %.0f stops a second\n",
+              seconds, all.stops / std::max(seconds, 1e-9));
+  for (const auto& [family, t] : tallies) {
+    for (size_t i = 0; i < std::min(show, t.signalling.size()); ++i) {
+      const Layout& l = layouts[t.signalling[i]];
+      const Outcome& o = *outcomes[t.signalling[i]];
+      std::printf("%s #%zu: signal %d at question %ld of %ld (%d of %d stops); %d lines a page, pad %ld%s: %s\n",
+                  kFamilies[family], l.index, o.first_signal, o.first_signal_at, o.asked, o.signalled, o.stops,
+                  o.lines_per_page, o.pad,
+                  l.refill == 0 ? "" : (", a refill of " + std::to_string(l.refill) + " ending " + l.where).c_str(),
+                  l.what.c_str());
+    }
+  }
+  fs::remove_all(dir);
+  return 0;
+}
