@@ -189,7 +189,7 @@ pdfium::FPDF_BOOL FileLoad::is_data_avail(pdfium::FX_FILEAVAIL* record, size_t o
 // a block inside the file is always delivered whole. When the file cannot give it (an I/O
 // error, a file that shrank), zeros stand in for the rest and the gate records why, so that the
 // work answers as failed. A load granted the whole file asks nothing more: its reads are where
-// it is stopped, and the gate follows what they bring of the line the parser reads.
+// it is stopped, and the gate notes where each one ended.
 int FileLoad::read_block(void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
   auto* self = static_cast<FileLoad*>(param);
   if (self == nullptr || buffer == nullptr) return 0;
@@ -198,12 +198,12 @@ int FileLoad::read_block(void* param, unsigned long position, unsigned char* buf
   const uint64_t extent = length + self->padding_;
   if (position > extent || size > extent - position) return 0;
   ReadGate& gate = self->file_.gate();
-  if (self->whole_file_granted_ && !gate.read_unasked(position, size)) return 0;
+  if (self->whole_file_granted_ && !gate.read_unasked(position, size, extent)) return 0;
   // What the engine is told of past the file's end reads as line ends.
   const uint64_t in_file = position < length ? std::min<uint64_t>(size, length - position) : 0;
   std::memset(buffer + in_file, '\n', size - in_file);
   self->file_.read_whole(position, buffer, in_file);
-  if (self->whole_file_granted_) gate.note_read(position, {reinterpret_cast<const char*>(buffer), size});
+  if (self->whole_file_granted_) gate.note_read(position, size);
   gate.count_read(size);
   return size > static_cast<unsigned long>(INT_MAX) ? INT_MAX : static_cast<int>(size);
 }

@@ -1,7 +1,5 @@
 #include "pdf/read_gate.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <limits>
 #include <variant>
@@ -31,28 +29,16 @@ bool ends_a_word(char c) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-// Whether `line` holds the keyword `stream` as a word of its own (its end may be the line's).
-bool holds_stream_keyword(std::string_view line) {
+// Whether `line` holds the keyword `stream` as a word of its own (its end may be the line's);
+// `starts_a_word`: the line's first byte may begin one (it is not cut from a longer line).
+bool holds_stream_keyword(std::string_view line, bool starts_a_word = true) {
   constexpr std::string_view kKeyword = "stream";
   for (size_t at = line.find(kKeyword); at != std::string_view::npos; at = line.find(kKeyword, at + 1)) {
-    const bool word_starts = at > 0 ? ends_a_word(line[at - 1]) : true;
+    const bool word_starts = at > 0 ? ends_a_word(line[at - 1]) : starts_a_word;
     const bool word_ends = at + kKeyword.size() == line.size() || ends_a_word(line[at + kKeyword.size()]);
     if (word_starts && word_ends) return true;
   }
   return false;
-}
-
-// Whether `before` ends with the line end of a line that holds the keyword, all of that line in it.
-bool ends_keyword_line(std::string_view before) {
-  if (before.empty() || !line_end(before.back())) return false;
-  if (before.back() == '\n' && before.size() >= 2 && before[before.size() - 2] == '\r') before.remove_suffix(1);
-  before.remove_suffix(1);
-  const size_t start = before.find_last_of("\r\n");
-  return start != std::string_view::npos && holds_stream_keyword(before.substr(start + 1));
 }
 
 }  // namespace
@@ -60,11 +46,10 @@ bool ends_keyword_line(std::string_view before) {
 StreamKeywordLine stream_keyword_line_before(std::string_view before, bool from_file_start) {
   if (before.empty()) return StreamKeywordLine::None;
   if (!line_end(before.back())) {
-    // Still on a line: the keyword must be seen on it. A line that began before what was looked
-    // at is not taken for one that may hold it here, or a scan through bytes without line ends
-    // would go on.
+    // Still on a line: the keyword must be seen on it.
     const size_t start = before.find_last_of("\r\n");
-    return holds_stream_keyword(start == std::string_view::npos ? before : before.substr(start + 1))
+    const bool whole_line = start != std::string_view::npos || from_file_start;
+    return holds_stream_keyword(start == std::string_view::npos ? before : before.substr(start + 1), whole_line)
                ? StreamKeywordLine::Inside
                : StreamKeywordLine::None;
   }
@@ -72,10 +57,11 @@ StreamKeywordLine stream_keyword_line_before(std::string_view before, bool from_
   if (before.back() == '\n' && before.size() >= 2 && before[before.size() - 2] == '\r') before.remove_suffix(1);
   before.remove_suffix(1);
   const size_t start = before.find_last_of("\r\n");
-  const bool whole_line = start != std::string_view::npos || from_file_start;
-  const std::string_view line = start == std::string_view::npos ? before : before.substr(start + 1);
   // A line that began before what was looked at may hold the keyword there.
-  return holds_stream_keyword(line) || !whole_line ? StreamKeywordLine::Ended : StreamKeywordLine::None;
+  if (start == std::string_view::npos && !from_file_start) return StreamKeywordLine::Ended;
+  return holds_stream_keyword(start == std::string_view::npos ? before : before.substr(start + 1))
+             ? StreamKeywordLine::Ended
+             : StreamKeywordLine::None;
 }
 
 std::optional<ReadFailure> read_failure(ReadVerdict verdict, int read_error) {
@@ -133,9 +119,9 @@ void ReadGate::restart() {
   stopped_ = false;
   verdict_ = ReadVerdict::Whole;
   read_error_ = 0;
-  chain_ = {};
-  walked_ = 0;
-  walk_cut_at_ = NOWHERE;
+  last_end_ = NOWHERE;
+  last_size_ = 0;
+  cuts_ = {};
   // Given back, not only emptied: a repair's bookkeeping can be large.
   runs_ = {};
   runs_by_block_ = {};
@@ -170,115 +156,42 @@ bool ReadGate::admit(uint64_t offset, uint64_t size) {
   return true;
 }
 
-bool ReadGate::read_unasked(uint64_t offset, uint64_t size) {
+bool ReadGate::read_unasked(uint64_t offset, uint64_t size, uint64_t end) {
   if (!stopped_ && (read_ > limit_ || moot())) stop();
   if (!stopped_) return true;
-  // Without a way to look, any read may be a stream's copy.
+  // No step of a scan comes in this size: a stream's copy, or a read made once.
+  if (!parser_refill_size(size) && offset + size != end) return true;
+  // The copy of a stream exactly a refill long, from where a refused refill left the parser.
+  if (cuts_.contains(offset)) return true;
+  // Without a way to look, any read may be a stream's copy; so may bytes the file cannot give
+  // now (the read itself then fails, and tells why).
   if (!bytes_before_) return true;
-  const bool goes_on = offset == chain_.end;
-  std::optional<std::optional<std::string>> before;
-  // Where the read lies against a keyword's line, from the bytes before it; nothing when the file
-  // cannot give them now.
-  const auto line_before = [&]() -> std::optional<StreamKeywordLine> {
-    if (!before) before = bytes_before_(offset, STREAM_LINE_LOOK_BACK);
-    if (!*before) return std::nullopt;
-    return stream_keyword_line_before(**before, (*before)->size() == offset);
-  };
-  // The parser's refill on its way along the keyword's line: when it goes on from the parser's
-  // own reads, they tell where its line began, however long ago.
-  bool walk = false;
-  if (goes_on && chain_.followed) {
-    walk = chain_ends_on_keyword_line();
-  } else {
-    const std::optional<StreamKeywordLine> line = line_before();
-    // Bytes the file cannot give now may be the line the engine has just read: given, as a copy
-    // would be; the read itself then tells of the failure.
-    if (!line) return true;
-    walk = *line == StreamKeywordLine::Inside;
+  const std::optional<std::string> before = line_before(offset);
+  if (!before) return true;
+  const StreamKeywordLine line = stream_keyword_line_before(*before, before->size() == offset);
+  const bool reads_on = offset == last_end_ && size == last_size_;
+  if (line == StreamKeywordLine::Ended && !reads_on) return true;
+  // Refused: if the parser was on its way along the keyword's line, its copy begins here.
+  if (cuts_.size() < STREAM_LINE_CUTS_MAX) {
+    if (line == StreamKeywordLine::Inside) cuts_.insert(offset);
+    if (line == StreamKeywordLine::Ended && before->back() == '\r') cuts_.insert(offset - 1);
   }
-  if (walk) {
-    if (walked_ < STREAM_LINE_WALK_MAX) {
-      ++walked_;
-      return true;
-    }
-    // The parser takes the data to begin where this read fails (after a CR, at the CR), and reads
-    // from there next.
-    if (offset == walk_cut_at_) return true;
-    walk_cut_at_ = goes_on && chain_.cr_end ? offset - 1 : offset;
-    return false;
-  }
-  // The parser reading on in its buffer's size: a search through a stream's data, a scan.
-  if (goes_on && size == chain_.last_size) return false;
-  if (offset == walk_cut_at_) return true;
-  const std::optional<StreamKeywordLine> line = line_before();
-  return !line || *line == StreamKeywordLine::Ended;
+  return false;
 }
 
-void ReadGate::note_read(uint64_t offset, std::string_view bytes) {
-  const bool goes_on = offset == chain_.end && chain_.followed;
-  if (!goes_on) {
-    chain_ = {};
-    chain_.start = offset;
+std::optional<std::string> ReadGate::line_before(uint64_t offset) const {
+  std::optional<std::string> before = bytes_before_(offset, STREAM_LINE_LOOK_BACK);
+  // The last byte may be the line end of the line before: it begins no line the read is on.
+  if (!before || before->size() < STREAM_LINE_LOOK_BACK ||
+      before->find_last_of("\r\n", before->size() - 2) != std::string::npos) {
+    return before;
   }
-  chain_.end = offset + bytes.size();
-  chain_.last_size = bytes.size();
-  chain_.followed = bytes.size() <= PARSER_BUFFER_MAX;
-  if (!chain_.followed) return;
-  // The line the chain's bytes so far end on.
-  std::string line = chain_.tail;
-  bool keyword = chain_.keyword;
-  if (goes_on && chain_.cr_end) {
-    // The line that CR ended is behind the parser (an LF right after it ends it too).
-    chain_.in_data = chain_.in_data || keyword;
-    chain_.line_began = true;
-    line.clear();
-    keyword = false;
-  }
-  chain_.cr_end = !bytes.empty() && bytes.back() == '\r';
-  if (chain_.cr_end) bytes.remove_suffix(1);
-  const void* lf = ::memrchr(bytes.data(), '\n', bytes.size());
-  const void* cr = ::memrchr(bytes.data(), '\r', bytes.size());
-  const char* last_end = std::max(static_cast<const char*>(lf), static_cast<const char*>(cr));
-  if (last_end != nullptr) {
-    // Every line up to the last line end has ended; a keyword on one of them began a stream's
-    // data (a word cut by the read's start is joined to the chain's last bytes).
-    if (!chain_.in_data) {
-      line.append(bytes.data(), last_end);
-      chain_.in_data = keyword || holds_stream_keyword(line);
-    }
-    chain_.line_began = true;
-    line.assign(last_end + 1, bytes.data() + bytes.size());
-    keyword = holds_stream_keyword(line);
-  } else {
-    line.append(bytes);
-    keyword = keyword || holds_stream_keyword(line);
-  }
-  chain_.keyword = keyword;
-  // Enough for the keyword and the byte before it.
-  constexpr size_t kTail = 7;
-  chain_.tail = line.size() > kTail ? line.substr(line.size() - kTail) : line;
+  return bytes_before_(offset, STREAM_LINE_LOOK_BACK_MAX);
 }
 
-bool ReadGate::chain_ends_on_keyword_line() {
-  if (chain_.in_data || (chain_.line_began && !chain_.keyword)) return false;
-  // The bytes before the chain: the line it goes on with (the refill right after the keyword, once
-  // a reference to the stream's length was read), or the line end after which it is a stream's
-  // data (a search for its end that begins there).
-  if (chain_.before_start == ReadChain::Unknown) {
-    const std::optional<std::string> before = bytes_before_(chain_.start, STREAM_LINE_LOOK_BACK);
-    if (!before) return true;
-    switch (stream_keyword_line_before(*before, before->size() == chain_.start)) {
-      case StreamKeywordLine::Inside: chain_.before_start = ReadChain::OnKeywordLine; break;
-      case StreamKeywordLine::Ended:
-        // Only a keyword seen makes the chain data: a line longer than the look back may be the
-        // one the chain goes on with.
-        chain_.before_start = ends_keyword_line(*before) ? ReadChain::AfterKeywordLine : ReadChain::Elsewhere;
-        break;
-      case StreamKeywordLine::None: chain_.before_start = ReadChain::Elsewhere; break;
-    }
-  }
-  if (chain_.before_start == ReadChain::AfterKeywordLine) return false;
-  return chain_.keyword || (!chain_.line_began && chain_.before_start == ReadChain::OnKeywordLine);
+void ReadGate::note_read(uint64_t offset, uint64_t size) {
+  last_end_ = offset + size;
+  last_size_ = size;
 }
 
 void ReadGate::stop() {

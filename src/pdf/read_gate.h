@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include <utility>
 
@@ -80,8 +81,11 @@ using ReadOnEnds = std::function<ReadOnEnd(uint64_t from, uint64_t to)>;
 // cannot give them.
 using BytesBefore = std::function<std::optional<std::string>(uint64_t offset, size_t count)>;
 // How far back the gate looks for the keyword on the line before a read. The engine skips
-// whatever follows the keyword up to the line end; a file holds at most a few blanks there.
+// whatever follows the keyword up to the line end; a file holds at most a few blanks there, and
+// the gate looks further back, up to STREAM_LINE_LOOK_BACK_MAX, only when these bytes hold no line
+// end.
 inline constexpr size_t STREAM_LINE_LOOK_BACK = 256;
+inline constexpr size_t STREAM_LINE_LOOK_BACK_MAX = size_t{64} << 10;
 // Where a read lies against a line that holds the keyword `stream` as a word of its own, judged
 // from `before`, the bytes just before it (`from_file_start`: they begin at the file's start).
 enum class StreamKeywordLine {
@@ -90,22 +94,20 @@ enum class StreamKeywordLine {
   // there. A line longer than what `before` holds is taken as one that may hold the keyword.
   Ended,
   // On the line, after the keyword: the parser refills its buffer there on its way to the line
-  // end, and if that failed, it would copy the data from one byte early. The keyword must be in
-  // `before`.
+  // end. The keyword must be in `before`, as a word that begins there.
   Inside,
 };
 StreamKeywordLine stream_keyword_line_before(std::string_view before, bool from_file_start);
 
-// The largest refill of the engine's parser: its buffer while it rebuilds a cross-reference from
-// a scan (512 bytes otherwise). A larger read is a stream's copy, which the parser never reads on
-// from.
+// The sizes the engine's parser refills its buffer in: 512 bytes, and 4 KiB while it rebuilds a
+// cross-reference from a scan; near the file's end, whatever is left. It copies a stream's data in
+// one read of the stream's length, which always ends before the file's end.
 inline constexpr uint64_t PARSER_BUFFER_MAX = 4096;
-// How many reads along stream keywords' lines one stopped piece of work is given. A real writer
-// puts a line end right after the keyword, so the parser needs one refill there at most; a line
-// that runs on through a hole or a crafted stream's data must not keep the work going. A walk cut
-// short leaves the parser with the copy's start where the refused read began, and the copy from
-// there is given instead.
-inline constexpr uint32_t STREAM_LINE_WALK_MAX = 32;
+inline constexpr bool parser_refill_size(uint64_t size) { return size == PARSER_REFILL_MAX || size == PARSER_BUFFER_MAX; }
+// How many places a stopped piece of work keeps where its refills along keywords' lines were
+// refused. The engine may ask again where a read failed, and be given it there: the bound keeps
+// a line running on through a hole or a crafted stream from feeding a scan.
+inline constexpr size_t STREAM_LINE_CUTS_MAX = 32;
 
 // How many runs of granted ranges one piece of work may gather before it is stopped as one past
 // its bound: some 30 MB of bookkeeping. Measured: the repairs of damaged copies of the samples
@@ -177,29 +179,23 @@ class ReadGate {
   bool grants_whole_file(uint64_t offset, uint64_t size) const {
     return whole_file_asked_ && offset == 0 && size == file_length_;
   }
-  // A read of `size` bytes at `offset` that the engine did not ask about first: whether the file
-  // may give it. Once the work is stopped, only the reads the engine copies a stream with are
-  // given, and those it makes on its way to that copy's start, for it aborts when the copy fails:
-  // - a read on a stream keyword's line after the keyword, however long the line (the parser's
-  //   refills on its way to the line end, whose failure would make the copy begin early, on bytes
-  //   that end no line), and the one that looks for an LF after a CR that ended a refill. When it
-  //   goes on from the parser's own reads, they tell (note_read): their line holds the keyword,
-  //   and they are no stream's data (they did not begin right after a keyword's line, nor pass the
-  //   end of one). Else the bytes before it tell. Up to STREAM_LINE_WALK_MAX such reads;
-  // - a read that begins right after the line end of such a line, where the engine copies the data
-  //   from, wherever the read before it ended; unless it begins where the read before it ended and
-  //   is as long: that is the parser reading on, which a copy never is;
-  // - a read at the start that a refused walk left the parser with.
-  // Every other read fails (the parser takes it for the file's end, which it meets without harm):
-  // reading on through a stream's data, a scan, a jump to where a stream ends, a refill after a
-  // copy. So a scan ends at its first read after the stop, or within STREAM_LINE_WALK_MAX reads
-  // along what looks like a keyword's line, whatever the layout of the file. What it looks at: the
-  // bytes just before the read (STREAM_LINE_LOOK_BACK), and once for a chain of the parser's reads
-  // those before its start; none when the chain it goes on from tells.
-  bool read_unasked(uint64_t offset, uint64_t size);
-  // The bytes of a read that read_unasked let through and the file gave: what the parser now
-  // holds of the line it reads.
-  void note_read(uint64_t offset, std::string_view bytes);
+  // A read of `size` bytes at `offset` that the engine did not ask about first, in a load that is
+  // told the file ends at `end`: whether the file may give it. Once the work is stopped, every read
+  // the engine may copy a stream with is given, for it aborts when that copy fails, and enough of
+  // the rest fail that a scan ends within a few reads (the parser takes a failed read for the
+  // file's end, which it meets without harm):
+  // - a read in no refill's size (parser_refill_size, or up to `end`) is a copy or a read made
+  //   once, never a step of a scan: given without looking;
+  // - a read in a refill's size is a stream's copy too when the stream is exactly that long; it is
+  //   given where such a copy begins: right after a stream keyword's line, unless it begins where
+  //   the read before it ended and is as long (the parser reading on, a search through a stream's
+  //   data or a scan, which a copy never is); or where a refill along such a line was refused (the
+  //   parser then takes the data to begin there, or at the CR before, when it looked for an LF
+  //   after one);
+  // - every other refill fails.
+  bool read_unasked(uint64_t offset, uint64_t size, uint64_t end);
+  // A read that read_unasked let through and the file gave.
+  void note_read(uint64_t offset, uint64_t size);
 
   ReadVerdict verdict() const { return verdict_; }
   // The errno of a failed read (ReadVerdict::ReadFailed).
@@ -240,38 +236,13 @@ class ReadGate {
   std::unordered_map<uint64_t, bool> read_on_within_bound_;
   BytesBefore bytes_before_;
   static constexpr uint64_t NOWHERE = ~uint64_t{0};
-  // The reads of this piece of work that went on one from the other, each beginning where the one
-  // before it ended, and the line they end on: the parser's refills through that line.
-  struct ReadChain {
-    uint64_t start = NOWHERE;
-    uint64_t end = NOWHERE;
-    uint64_t last_size = 0;
-    // The chain's bytes were looked at (reads of a stream's copy are not).
-    bool followed = false;
-    // The line's start lies inside the chain (else it may lie before the chain's start).
-    bool line_began = false;
-    // The keyword stands on the chain's part of the line.
-    bool keyword = false;
-    // The chain ends with a CR: the line is the one that CR ends, and the parser looks at the
-    // next byte for an LF.
-    bool cr_end = false;
-    // A line holding the keyword ended inside the chain: the parser reads on through a stream's
-    // data there (a search for its end), whatever its lines hold.
-    bool in_data = false;
-    // The line's last bytes, for a keyword cut by a read's end.
-    std::string tail;
-    // What the bytes before the chain's start are, once looked at: the keyword's line, which the
-    // chain goes on with; the end of such a line (the chain is a stream's data); anything else.
-    enum { Unknown, OnKeywordLine, AfterKeywordLine, Elsewhere } before_start = Unknown;
-  };
-  ReadChain chain_;
-  // Whether the parser's position at the chain's end is on a stream keyword's line, after the
-  // keyword.
-  bool chain_ends_on_keyword_line();
-  // Reads given along keywords' lines since the stop.
-  uint32_t walked_ = 0;
-  // Where the copy of a stream begins when its walk was refused (NOWHERE: none was).
-  uint64_t walk_cut_at_ = NOWHERE;
+  // Where the last read the file gave this piece of work ended, and its size.
+  uint64_t last_end_ = NOWHERE;
+  uint64_t last_size_ = 0;
+  // Where refills along keywords' lines refused since the stop left the parser.
+  std::unordered_set<uint64_t> cuts_;
+  // The bytes before `offset` up to the start of their line, as far as STREAM_LINE_LOOK_BACK_MAX.
+  std::optional<std::string> line_before(uint64_t offset) const;
   bool whole_file_asked_ = false;
 };
 

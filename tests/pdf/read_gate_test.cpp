@@ -254,8 +254,8 @@ struct EngineReads {
               return file.substr(from, offset - from);
             }) {}
   bool read(uint64_t offset, uint64_t size) {
-    if (!gate.read_unasked(offset, size)) return false;
-    gate.note_read(offset, std::string_view(file).substr(offset, size));
+    if (!gate.read_unasked(offset, size, file.size())) return false;
+    gate.note_read(offset, size);
     return true;
   }
   std::string file;
@@ -267,11 +267,12 @@ struct EngineReads {
 }  // namespace
 
 // Once a load was granted the whole file while it looked for a page, the engine asks nothing
-// more for it: its reads are where the stop is made. After the stop, a read is given when it
-// begins right after the line end of a line holding the keyword `stream`, where the engine copies
-// a stream's data (it aborts when that copy fails), wherever the read before it ended, or on that
-// line after the keyword (the parser's refill on its way there); every other read fails. The
-// whole file granted at any other time is no grant of the whole file.
+// more for it: its reads are where the stop is made. After the stop, a read in no refill's size is
+// given without a look (a stream's copy, or a read made once); a read in a refill's size is given
+// when it begins right after the line end of a line holding the keyword `stream`, where the engine
+// copies a stream's data (it aborts when that copy fails), or, asked again, where a refill along
+// such a line was refused; every other read fails. The whole file granted at any other time is no
+// grant of the whole file.
 TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
   for (bool looking_for_a_page : {false, true}) {
     SCOPED_TRACE(looking_for_a_page);
@@ -284,14 +285,14 @@ TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
     EXPECT_FALSE(gate.grants_whole_file(0, kFile));
   }
 
-  // Each case: the bytes of the file just before the read, which begins at their end; whether
-  // it is given; and whether the read that goes on from it is (the parser on its way along the
-  // keyword's line: the bytes after it hold no line end).
+  // Each case: the bytes of the file just before the read, which begins at their end; whether a
+  // refill's size is given there; whether it is when asked again after it was refused (the
+  // parser's refill along the keyword's line, which leaves it there).
   struct Case {
     const char* name;
     std::string before;
     bool given;
-    bool goes_on = false;
+    bool given_again = false;
   };
   const std::string object = "4 0 obj\n<< /Length 5 0 R >>";
   const Case cases[] = {
@@ -302,7 +303,7 @@ TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
       {"after anything else the engine skips to the line end", object + "\nstream % made by hand\r\n", true},
       {"the keyword right after the dictionary", object + "stream\n", true},
       {"the keyword as the file's first line", "stream\n", true},
-      {"a line longer than the look back, its start unseen", std::string(2 * STREAM_LINE_LOOK_BACK, 'x') + "\n", true},
+      {"a line longer than the look back, its start unseen", std::string(STREAM_LINE_LOOK_BACK_MAX, 'x') + "\n", true},
       {"after `endstream`", object + "\nstream\nBT ET\nendstream\n", false},
       {"after a word that only begins with the keyword", object + "\nstreams\n", false},
       {"after a line without it", object + "\nstream\nBT\n0 0 m\n", false},
@@ -310,53 +311,62 @@ TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
       {"after LF then CR: the engine stops at the LF", object + "\nstream\n\r", false},
       {"inside a line", object + "\nstream\nBT", false},
       {"inside the keyword", object + "\nstrea", false},
-      {"right after the keyword", object + "\nstream ", true, true},
-      {"after a blank that follows the keyword, before the line end", object + "\nstream ", true, true},
-      {"inside a comment after the keyword", object + "\nstream % made by", true, true},
-      {"on the file's first line, after the keyword", "stream  ", true, true},
-      {"on a line after `endstream`", object + "\nstream\nBT ET\nendstream ", false},
-      {"on a line after a word that only begins with the keyword", object + "\nstreams ", false},
-      {"on a line longer than the look back, its start unseen", std::string(2 * STREAM_LINE_LOOK_BACK, 'x'), false},
-      {"on a line whose keyword lies past the look back",
-       object + "\nstream" + std::string(STREAM_LINE_LOOK_BACK, ' '), false},
       {"a long line from the file's start without it", std::string(STREAM_LINE_LOOK_BACK / 2, 'x') + "\n", false},
       {"the file's start", "", false},
+      {"right after the keyword", object + "\nstream", false, true},
+      {"after a blank that follows the keyword, before the line end", object + "\nstream ", false, true},
+      {"inside a comment after the keyword", object + "\nstream % made by", false, true},
+      {"on the file's first line, after the keyword", "stream  ", false, true},
+      {"on a line whose keyword lies past the first look back",
+       object + "\nstream" + std::string(4 * STREAM_LINE_LOOK_BACK, ' '), false, true},
+      {"on a line after `endstream`", object + "\nstream\nBT ET\nendstream ", false},
+      {"on a line after a word that only begins with the keyword", object + "\nstreams ", false},
+      {"on a line longer than the look back, its start unseen", std::string(2 * STREAM_LINE_LOOK_BACK_MAX, 'x'), false},
+      {"on a line whose keyword lies past the look back",
+       object + "\nstream" + std::string(STREAM_LINE_LOOK_BACK_MAX, ' '), false},
+      {"where the look back begins inside `endstream`",
+       std::string(100, 'x') + "end" + "stream" + std::string(STREAM_LINE_LOOK_BACK_MAX - 6, ' '), false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EngineReads engine(c.before + std::string(4096, 'D'));
-    const uint64_t at = c.before.size();
-    // Before the stop every read is given, and nothing is looked at.
-    EXPECT_TRUE(engine.read(at, 100));
-    EXPECT_TRUE(engine.read(at + 100, 512));
-    EXPECT_EQ(engine.looked, 0);
-    engine.moot = true;
-    EXPECT_EQ(engine.read(at, 100), c.given);
-    // The read that goes on from it, and a refill further on: the data, never a line end.
-    EXPECT_EQ(engine.read(at + 100, 512), c.goes_on);
-    EXPECT_FALSE(engine.read(at + 1000, 512));
-    EXPECT_EQ(engine.read(at, 100), c.given) << "asked again";
-    EXPECT_EQ(engine.gate.verdict(), ReadVerdict::Stopped);
-    // The next piece of work reads again from anywhere, until it is stopped in turn.
-    engine.moot = false;
-    engine.gate.restart();
-    EXPECT_TRUE(engine.read(at + 100, 512));
-    EXPECT_EQ(engine.gate.verdict(), ReadVerdict::Whole);
+    for (uint64_t refill : {PARSER_REFILL_MAX, PARSER_BUFFER_MAX}) {
+      SCOPED_TRACE(std::string(c.name) + ", refills of " + std::to_string(refill));
+      EngineReads engine(c.before + std::string(8192, 'D'));
+      const uint64_t at = c.before.size();
+      // Before the stop every read is given, and nothing is looked at.
+      EXPECT_TRUE(engine.read(at, refill));
+      EXPECT_TRUE(engine.read(at + refill, refill));
+      EXPECT_EQ(engine.looked, 0);
+      engine.moot = true;
+      // A copy of a stream, or a read made once: given however it lies, without a look.
+      EXPECT_TRUE(engine.read(at + 1000, 100));
+      EXPECT_TRUE(engine.read(at, refill - 1));
+      EXPECT_EQ(engine.looked, 0);
+      EXPECT_EQ(engine.read(at, refill), c.given);
+      EXPECT_EQ(engine.read(at, refill), c.given || c.given_again) << "asked again";
+      // The refill that reads on from a given one: the data, never a line end.
+      EXPECT_FALSE(engine.read(at + refill, refill));
+      EXPECT_EQ(engine.gate.verdict(), ReadVerdict::Stopped);
+      // The next piece of work reads again from anywhere, until it is stopped in turn.
+      engine.moot = false;
+      engine.gate.restart();
+      EXPECT_TRUE(engine.read(at + refill, refill));
+      EXPECT_EQ(engine.gate.verdict(), ReadVerdict::Whole);
+    }
   }
 
   // Bytes the file cannot give now may be the keyword's line: the read is given (it then fails
   // by itself, and tells why).
   ReadGate gate(kFile, [] { return true; }, {}, [](uint64_t, size_t) { return std::optional<std::string>(); });
-  EXPECT_TRUE(gate.read_unasked(4096, 512));
+  EXPECT_TRUE(gate.read_unasked(4096, 512, kFile));
   EXPECT_EQ(gate.verdict(), ReadVerdict::Stopped);
 }
 
-// After the stop the parser's own reads tell where the line it reads began: a refill that goes on
-// from them along a keyword's line is given however far back the keyword lies, which the bytes
-// before it cannot show; a refill that goes on from them anywhere else fails, right after a line
-// holding the word too (a search through a stream's data, a scan), while a read of another size
-// there (a copy) is given.
-TEST(ReadGate, AStoppedParserWalksAKeywordsLineOfAnyLengthAndReadsOnNowhereElse) {
+// After the stop, the parser reading on in its buffer's size (a search through a stream's data, a
+// scan) fails at its first refill, after a line holding the keyword too, while the copy of a stream
+// of any size is given where the parser takes its data to begin: right after the keyword's line,
+// where a refill on the way there failed, or at the CR before the refill that looked for its LF.
+// A read up to the file's end is a refill too.
+TEST(ReadGate, AStoppedParserReadsOnNowhereAndEveryCopyIsGiven) {
   // A read of the script: its offset and size, and whether it is given.
   struct Read {
     uint64_t offset;
@@ -376,49 +386,53 @@ TEST(ReadGate, AStoppedParserWalksAKeywordsLineOfAnyLengthAndReadsOnNowhereElse)
   // The data's start after `line_end`, which ends `blanks` blanks after the keyword.
   const auto data_at = [&](size_t blanks, const std::string& line_end) { return keyword_end + blanks + line_end.size(); };
   const auto with_line = [&](size_t blanks, const std::string& line_end) {
-    return head + std::string(blanks, ' ') + line_end + data + end + std::string(4096, ' ');
+    return head + std::string(blanks, ' ') + line_end + data + end + std::string(8192, ' ');
   };
   std::string lines;  // a stream's data of lines that hold the word, 16 bytes each
-  while (lines.size() < 4096) lines += "% stream 123456\n";
+  while (lines.size() < 16384) lines += "% stream 123456\n";
   const uint64_t lines_at = keyword_end + 1;
+  const std::string searched = head + "\n" + lines + end + std::string(4096, ' ');
   const Case cases[] = {
-      {"blanks past the look back: the line end one refill on, then the copy",
+      {"blanks past the look back: the refill along them refused, the copy from there given in any size",
        with_line(600, "\n"),
        {{0, 512, true}},
-       {{512, 512, true}, {data_at(600, "\n"), data.size(), true}, {512, 512, false}}},
-      {"a comment past the look back: the line end two refills on",
-       head + " %" + std::string(1200, 'c') + "\r\n" + data + end + std::string(4096, ' '),
-       {{0, 512, true}, {512, 512, true}},
-       {{1024, 512, true}, {1536, 512, false}}},
-      {"the line end the last byte of a refill: the copy there, not a refill",
-       with_line(1024 - keyword_end - 1, "\n"),
+       {{512, 512, false}, {512, data_at(600, "\n") + data.size() - 512, true}, {512, 512, true}, {1024, 512, false}}},
+      {"the copy from where the line ends, in a refill's size",
+       with_line(600, "\n"),
        {{0, 512, true}},
-       {{512, 512, true}, {1024, 512, false}, {1024, data.size(), true}}},
-      {"a lone CR the last byte of a refill: the refill that looks for its LF",
+       {{data_at(600, "\n"), 512, true}}},
+      {"the line end the last byte of a refill: the parser reading on from it fails, and is no copy",
+       with_line(1024 - keyword_end - 1, "\n"),
+       {{0, 512, true}, {512, 512, true}},
+       {{1024, 512, false}, {1024, 512, false}, {1024, data.size(), true}}},
+      {"a lone CR the last byte of a refill: the refill that looks for its LF fails, the copy from the CR is given",
        with_line(512 - keyword_end - 1, "\r"),
        {{0, 512, true}},
-       {{512, 512, true}, {1024, 512, false}, {512, data.size(), true}}},
-      {"a line as long without the keyword: no refill along it",
+       {{512, 512, false}, {511, 512, true}, {511, data.size() + 1, true}}},
+      {"a line as long without the keyword: no refill along it, asked again either",
        "4 0 obj\n<< /Length 12 >>\n%" + std::string(1200, 'x') + "\n" + std::string(4096, ' '),
        {{0, 512, true}},
-       {{512, 512, false}}},
+       {{512, 512, false}, {512, 512, false}}},
       {"`endstream` cut by a refill's end is not the keyword",
        std::string(512 - 3, 'x') + "\nendstream" + std::string(600, ' ') + "\n" + std::string(4096, ' '),
        {{0, 512, true}},
-       {{512, 512, false}}},
+       {{512, 512, false}, {512, 512, false}}},
       {"a search through lines that hold the word: each refill after such a line's end",
-       head + "\n" + lines + end + std::string(4096, ' '),
+       searched,
        {{lines_at, 512, true}, {lines_at + 512, 512, true}},
        {{lines_at + 1024, 512, false}, {lines_at + 1024, 512, false}, {lines_at + 1024, 100, true}}},
-      // Refills of 504 bytes end right after the word in `% stream 123456`.
-      {"a search that begins at the data's start: a refill ending on a line that holds the word",
-       head + "\n" + lines + end + std::string(4096, ' '),
+      {"the same in the repair's refills",
+       searched,
+       {{lines_at, 4096, true}},
+       {{lines_at + 4096, 4096, false}, {lines_at + 4096, 4096, false}, {lines_at + 4096, 512, true}}},
+      {"a search that begins at the data's start, then reads on",
+       searched,
        {},
-       {{lines_at, 504, true}, {lines_at + 504, 504, false}}},
-      {"a search that goes on from the buffer in which the keyword's line ended",
-       head + "\n" + lines + end + std::string(4096, ' '),
-       {{lines_at + 504 - 520, 520, true}},
-       {{lines_at + 504, 520, false}}},
+       {{lines_at, 512, true}, {lines_at + 512, 512, false}}},
+      {"a read up to the file's end reads on as a refill does",
+       searched,
+       {{searched.size() - 4096 - 100, 4096, true}},
+       {{searched.size() - 100, 100, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -430,23 +444,29 @@ TEST(ReadGate, AStoppedParserWalksAKeywordsLineOfAnyLengthAndReadsOnNowhereElse)
   }
 }
 
-// A walk along one keyword's line is given for STREAM_LINE_WALK_MAX reads after a stop, so that a
-// line running on through a hole cannot keep stopped work going; the parser then takes the data to
-// begin where the refused read began, and the copy from there is given. The next piece of work
-// forgets what the stopped one was given and where it read last.
-TEST(ReadGate, AStoppedWalkEndsAndTheNextPieceOfWorkForgetsIt) {
-  const std::string file = "4 0 obj\n<< /Length 12 >>\nstream" + std::string(64 * 1024, ' ') + "\nBT 0 0 m ET\n";
+// The engine may ask again where a read failed: along a keyword's line that runs on through a hole,
+// it would be given a refill further at each turn. A stopped piece of work keeps only
+// STREAM_LINE_CUTS_MAX places where such refills failed; the next piece of work forgets them, and
+// where the stopped one read last.
+TEST(ReadGate, RefusedRefillsAlongAKeywordsLineAreGivenAgainOnlySoOften) {
+  const std::string file = "4 0 obj\n<< /Length 12 >>\nstream" + std::string(STREAM_LINE_LOOK_BACK_MAX / 2, ' ') + "\nBT 0 0 m ET\n";
   EngineReads engine(file);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     EXPECT_TRUE(engine.read(0, 512));
     engine.moot = true;
     uint64_t at = 512;
-    for (uint32_t walked = 0; walked < STREAM_LINE_WALK_MAX; ++walked, at += 512) EXPECT_TRUE(engine.read(at, 512));
+    for (size_t cut = 0; cut < STREAM_LINE_CUTS_MAX; ++cut, at += 512) {
+      EXPECT_FALSE(engine.read(at, 512));
+      EXPECT_TRUE(engine.read(at, 512)) << "asked again";
+    }
     EXPECT_FALSE(engine.read(at, 512));
-    EXPECT_FALSE(engine.read(at + 12, 512)) << "the check for `endstream` from there";
-    EXPECT_TRUE(engine.read(at, 12)) << "the copy from where the walk was cut";
+    EXPECT_FALSE(engine.read(at, 512)) << "asked again past the bound";
+    EXPECT_TRUE(engine.read(at, 12)) << "a copy from there";
     engine.moot = false;
+    engine.gate.restart();
+    EXPECT_TRUE(engine.read(0, 512));
+    EXPECT_TRUE(engine.read(512, 512)) << "forgotten";
     engine.gate.restart();
   }
   // A refill that goes on from the last read of the stopped work, as a search would, is judged

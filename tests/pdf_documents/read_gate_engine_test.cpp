@@ -1221,7 +1221,6 @@ TEST_F(ReadGateEngine, AStoppedSearchThroughLinesEndingWhereItsRefillsBeginEnds)
       const SentDuringWork result = send_during_later_page(path, refills / 4, PdfJob(send.job));
       EXPECT_EQ(result.stopped, "failed: " + kStoppedRender);
       EXPECT_EQ(result.answer.rfind(send.answer, 0), 0u) << result.answer;
-      // A walk along lines that hold the word would be cut only after STREAM_LINE_WALK_MAX reads.
       EXPECT_LT(result.reads_after_send, 20) << "the stopped search read on through the stream";
       std::printf("%s, %s: answered %lld ms after it was sent, %ld reads after it\n", kind, send.name,
                   static_cast<long long>(result.latency.count()), result.reads_after_send);
