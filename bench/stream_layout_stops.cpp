@@ -18,7 +18,7 @@
 // (--contents: the bytes of FILE laid as the object after its `obj` line, the same way).
 // Families (N layouts each, seeded by S, the family and the layout's number, so that one layout
 // is made again alone with --index):
-//   line    the keyword's line: 0 to 64 KiB of blanks after `stream`, comments, the words
+//   line    the keyword's line: 0 to 80 KiB of blanks after `stream`, comments, the words
 //           `endstream`, `endobj` and `stream` on it, LF, CR LF and lone CR mixes at its end;
 //   length  /Length right, one over (its line end), short, long, zero, negative, huge, missing,
 //           a name, or a reference to an object before or after the stream, in the same 4 KiB
@@ -91,9 +91,10 @@ struct Rng {
   }
   // A count up to `most`: as often small as large, and often at or next to a size the parser or
   // the gate turns on (its refills, the gate's look back, a walk of 32 refills), or past such a
-  // walk of the page's parser.
+  // walk of the page's parser, or past 64 KiB.
   size_t count(size_t most) {
     if (most > 16384 && chance(0.25)) return std::min(most, size_t{16384} + below(2048));
+    if (most > 65536 && chance(0.15)) return std::min(most, size_t{65536} + below(4096));
     if (chance(0.3)) {
       static const std::vector<size_t> sizes = {0, 1, 2, 6, 7, 8, 255, 256, 257, 510, 511, 512, 513, 514,
                                                 4094, 4095, 4096, 4097, 16383, 16384, 16385, 65535, 65536};
@@ -290,7 +291,7 @@ Layout make_layout(int family, size_t index, uint64_t seed, const std::string& n
   const std::string name = kFamilies[family];
   layout.pad = r.count(600);
   if (name == "line") {
-    const std::string line = crafted_line(r, 65536);
+    const std::string line = crafted_line(r, 80 << 10);
     const std::string data = drawing(r);
     static const std::vector<LengthKind> kinds = {
         LengthKind::Right,   LengthKind::Right, LengthKind::Right, LengthKind::Right, LengthKind::Missing,
@@ -372,48 +373,66 @@ Layout make_layout(int family, size_t index, uint64_t seed, const std::string& n
     }
   } else if (name == "objstm") {
     // The page stream's length in an object stream (object 97 holds object 99), which the
-    // rebuild copies first; its data may run on through the page stream's header.
-    const std::string data = r.chance(0.2) ? "endstream\n" + drawing(r) : drawing(r);
+    // engine copies first. Its data may run on through the page stream's header up to where the
+    // page stream's data begins, which then begins with `endstream` (it ends the object stream's
+    // data for the engine, and the drawing skips it); its length may be an object defined twice,
+    // short before it for the rebuild, which resolves no reference, long after. Either copy may be
+    // of a refill's size.
+    const bool through = r.chance(0.4);
+    const size_t refill = r.chance(0.5) ? kRefill : kScanRefill;
+    const bool exact = r.chance(0.3);
+    const bool word_first = r.chance(through ? 0.7 : 0.2);
+    const std::string data = (word_first ? std::string("endstream\n") : std::string()) +
+                             (exact ? drawing_of(refill - (word_first ? 10 : 0)) : drawing(r));
     const bool length_inside = r.chance(0.8);
-    const std::string held = "99 0 " + std::to_string(data.size()) + "\n";
+    std::string held = "99 0 " + std::to_string(data.size()) + "\n";
     const std::string line = r.chance(0.8) ? writer_line(r) : crafted_line(r, 2000);
     static const std::vector<std::string> seps = {"", "\n", " ", "\r\n"};
     const std::string sep = r.chance(0.8) ? r.pick(seps) : std::string(r.count(4200), ' ') + "\n";
-    Length length = length_inside ? Length{"/Length 99 0 R", "", "", "in the object stream"}
-                                  : length_of(LengthKind::Right, data.size(), r);
+    const Length length = length_inside ? Length{"/Length 99 0 R", "", "", "in the object stream"}
+                                        : length_of(LengthKind::Right, data.size(), r);
     const StreamObject stream = stream_object(length.entry, line, data);
-    // How far the object stream's data runs: its own entry, or on to the page stream's data.
     const std::string own_end = "\nendstream\nendobj\n";
     const std::string header = sep + number + " 0 obj\n";
-    const std::vector<std::string> lengths = {"right", "short", "missing", "through the page stream's header",
-                                              "by reference"};
-    const std::string how = r.pick(lengths);
-    std::string stream_length;
-    std::string stream_length_object;
+    // What runs on after the held object up to the page stream's data, when the data runs through.
+    const size_t rest = through ? own_end.size() + header.size() + layout.pad + stream.data : 0;
+    const bool exact_copy = r.chance(0.4);
+    if (exact_copy && held.size() + rest < refill) held.append(refill - held.size() - rest, ' ');
+    static const std::vector<std::string> plain = {"right", "short", "missing", "by reference"};
+    static const std::vector<std::string> running = {"through the page stream's header",
+                                                     "through it, by reference defined twice"};
+    const std::string how = r.pick(through ? running : plain);
+    std::string entry;
+    std::string before_it;
+    std::string after_all;
+    const auto length_object = [](size_t value) { return "96 0 obj\n" + std::to_string(value) + "\nendobj\n"; };
     if (how == "right") {
-      stream_length = std::to_string(held.size());
+      entry = " /Length " + std::to_string(held.size());
     } else if (how == "short") {
-      stream_length = std::to_string(held.size() - 1 - r.below(3));
-    } else if (how == "through the page stream's header") {
-      // Its data ends where the page stream's data begins (after `stream` and the line end).
-      stream_length = std::to_string(held.size() + own_end.size() + header.size() + layout.pad + stream.data);
+      entry = " /Length " + std::to_string(held.size() - 1 - r.below(3));
     } else if (how == "by reference") {
-      stream_length = "96 0 R";
-      stream_length_object = "96 0 obj\n" + std::to_string(held.size()) + "\nendobj\n";
+      entry = " /Length 96 0 R";
+      before_it = length_object(held.size());
+    } else if (how == "through the page stream's header") {
+      entry = " /Length " + std::to_string(held.size() + rest);
+    } else if (how == "through it, by reference defined twice") {
+      entry = " /Length 96 0 R";
+      before_it = length_object(held.size());
+      after_all = length_object(held.size() + rest);
     }
-    const std::string object_stream = stream_length_object + "97 0 obj\n<< /Type /ObjStm /N 1 /First 5" +
-                                      (stream_length.empty() ? "" : " /Length " + stream_length) + " >>\nstream\n" +
-                                      held + own_end;
-    if (r.chance(0.8)) {
+    const std::string object_stream =
+        before_it + "97 0 obj\n<< /Type /ObjStm /N 1 /First 5" + entry + " >>\nstream\n" + held + own_end;
+    const bool after_it = through || r.chance(0.8);
+    if (after_it) {
       layout.before = kRedefined + object_stream + header;
-      layout.after = stream.bytes;
+      layout.after = stream.bytes + after_all;
     } else {
-      // The object stream after the page stream, its length object in it all the same.
       layout.after = stream.bytes + sep + object_stream;
     }
-    layout.what = std::string(layout.before.empty() ? "before" : "after") + " an object stream, its length " +
-                  (layout.before.empty() && how == "through the page stream's header" ? "long" : how) +
-                  (sep.size() > 8 ? ", far" : "") + "; " + family_what(line, "{drawing}", length);
+    layout.what = std::string(after_it ? "after" : "before") + " an object stream of " +
+                  std::to_string(held.size() + rest) + " bytes, its length " + how +
+                  (sep.size() > 8 ? ", " + std::to_string(sep.size()) + " bytes between" : "") +
+                  "; " + family_what(line, exact ? "{" + std::to_string(data.size()) + " bytes}" : "{drawing}", length);
   } else if (name == "split") {
     const std::string line = r.chance(0.6) ? writer_line(r) : crafted_line(r, 5000);
     const bool exact = r.chance(0.3);
@@ -659,7 +678,7 @@ int main(int argc, char** argv) {
   const std::string dir = pattern;
   // The copies are made once for each room, smallest first.
   std::vector<Base> bases;
-  for (int lines : {60, 160, 400, 2200}) {
+  for (int lines : {60, 160, 400, 2200, 2800}) {
     docs::FallbackDamage damage{.first_kid = true, .no_prev = true, .lines_per_page = lines};
     const std::string path = docs::write_linearized_fallback_copy(dir, "base-" + std::to_string(lines), false, damage);
     const std::optional<docs::ContentObject> object = path.empty() ? std::nullopt : docs::third_page_content_object(docs::read_file(path));
