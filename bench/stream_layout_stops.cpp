@@ -2,8 +2,8 @@
 // hand.
 //
 //   stream_layout_stops [--seed=S] [--layouts=N] [--families=F,F...] [--jobs=J] [--show=N]
-//   stream_layout_stops --family=F --index=I [--seed=S]
-//   stream_layout_stops --contents=FILE
+//   stream_layout_stops --family=F --index=I [--seed=S] [--reads=K]
+//   stream_layout_stops --contents=FILE [--reads=K]
 //
 // Lays each layout as the third page's content object of a damaged linearized 4-page copy whose
 // first page's trailer leads to no main section: the engine finds that page only after it was
@@ -15,7 +15,8 @@
 // unstopped. Prints per family the layouts, stops, stops answered as stopped, answers that are
 // neither, children ended by a signal (the engine ends the process when a stream's copy fails) and
 // the first --show layouts that signalled; with --index, that one layout's bytes and every stop
-// (--contents: the bytes of FILE laid as the object after its `obj` line, the same way).
+// (--contents: the bytes of FILE laid as the object after its `obj` line, the same way), and with
+// --reads, every read of the render stopped at question K as it comes, the gate's own too.
 // Families (N layouts each, seeded by S, the family and the layout's number, so that one layout
 // is made again alone with --index):
 //   line    the keyword's line: 0 to 80 KiB of blanks after `stream`, comments, the words
@@ -65,10 +66,12 @@ using namespace pagix::pdf;
 using namespace pagix::testwork;
 namespace docs = pagix::testdocs;
 
-// The reads are logged while a layout is placed: this definition stands in for the C library's in
-// this program only.
+// The reads are logged while a layout is placed, and printed as they come from this offset on
+// (--reads; -1: not): this definition stands in for the C library's in this program only.
+static off_t g_printed_from = -1;
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   log_read(offset, count);
+  if (g_printed_from >= 0) std::fprintf(stderr, " (%lld %zu)", static_cast<long long>(offset - g_printed_from), count);
   return ::syscall(SYS_pread64, fd, buffer, count, offset);
 }
 
@@ -126,19 +129,6 @@ std::string drawing(Rng& r) {
   static const std::vector<std::string> last_lines = {
       "", "% end\n", "% end\r\n", "% stream\r\n", "%" + std::string(300, 'c') + "\r\n", "% endstream\n", "\r"};
   return kPageText + r.pick(last_lines);
-}
-
-// A drawing of exactly `size` bytes: the title, rows of dots, a comment to the end.
-std::string drawing_of(size_t size) {
-  std::string text = "BT /F1 18 Tf 72 720 Td (Page 3) Tj ET\n";
-  for (int row = 0;; ++row) {
-    const std::string line = "BT /F1 6 Tf 20 " + std::to_string(700 - row % 600) + " Td (.) Tj ET\n";
-    if (text.size() + line.size() + 2 > size) break;
-    text += line;
-  }
-  if (text.size() + 2 <= size) text += "%" + std::string(size - text.size() - 2, 'x') + "\n";
-  text.resize(size, '\n');
-  return text;
 }
 
 // A writer's keyword lines, after the keyword.
@@ -509,7 +499,7 @@ std::optional<size_t> pad_for(const Layout& layout, const Base& base, const Read
 }
 
 Outcome run_layout(Layout layout, const std::vector<Base>& bases, const std::string& dir, const std::string& name,
-                   bool verbose) {
+                   bool verbose, long reads_at = 0) {
   Outcome out;
   const size_t margin = layout.refill + 16;
   const Base* base = nullptr;
@@ -606,6 +596,23 @@ Outcome run_layout(Layout layout, const std::vector<Base>& bases, const std::str
          }
        }});
   if (!failed.empty()) ++out.other_ends;
+  if (reads_at > 0) {
+    // The reads of the render stopped there, printed as they come (the process may end on one).
+    std::fflush(nullptr);
+    PreparedWork prepared = prepare_work(render);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::fprintf(stderr, "the reads of the render stopped at question %ld, from the object's start:", reads_at);
+      g_printed_from = static_cast<off_t>(base->object.start);
+      const std::string answer = run_prepared_work(render, prepared, reads_at);
+      g_printed_from = -1;
+      std::fprintf(stderr, "\nanswered: %s\n", answer.substr(0, 60).c_str());
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) std::fprintf(stderr, "\nended by signal %d\n", WTERMSIG(status));
+  }
   return out;
 }
 
@@ -641,8 +648,8 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--", 2) != 0 || std::strchr(argv[i], '=') == nullptr) {
       std::fprintf(stderr,
                    "usage: %s [--seed=S] [--layouts=N] [--families=F,F...] [--jobs=J] [--show=N]\n"
-                   "       %s --family=F --index=I [--seed=S]\n"
-                   "       %s --contents=FILE\n",
+                   "       %s --family=F --index=I [--seed=S] [--reads=K]\n"
+                   "       %s --contents=FILE [--reads=K]\n",
                    argv[0], argv[0], argv[0]);
       return 2;
     }
@@ -710,7 +717,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%s #%zu: %s%s\n", layout.family < 0 ? "given" : kFamilies[layout.family], layout.index, layout.what.c_str(),
                 layout.refill == 0 ? "" : (", a refill of " + std::to_string(layout.refill) + " ending " + layout.where).c_str());
-    const Outcome o = run_layout(layout, bases, dir, "row", true);
+    const Outcome o =
+        run_layout(layout, bases, dir, "row", true, std::strtol(option(argc, argv, "reads", "0").c_str(), nullptr, 10));
     std::printf("%d stops, %d stopped, %d answered otherwise, %d signalled\n", o.stops, o.stopped, o.wrong, o.signalled);
     fs::remove_all(dir);
     return 0;

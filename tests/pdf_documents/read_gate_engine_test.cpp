@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <gtest/gtest.h>
 #include <thread>
@@ -701,6 +702,118 @@ TEST_F(ReadGateEngine, StopsAroundAStreamWithAReferenceForItsLength) {
   std::printf("a reference for the length: %d stops, %d stopped, %d by a signal\n", all.stops, all.stopped,
               all.signalled);
 }
+
+// Stream layouts of the families bench/stream_layout_stops lays, each laid as the third page's
+// content object and stopped at every question. Long keyword lines that hold the word `endstream`
+// far past a walk of the parser's refills, with no /Length, alone or after another stream; and a
+// long line whose end the rebuild's refill begins just before: each ended the process under an
+// earlier rule of the gate. Copies of a refill's size right after a refill that ended at the
+// keyword's line end (LF or a lone CR), or from where a refused refill along the line left the
+// parser: the gate must give them whatever their size.
+struct CraftedLayout {
+  const char* name;
+  std::string line;  // after the keyword, up to the data
+  std::string data = kPageText;
+  std::string length = "right";  // the /Length entry: "right" is the data's size, else as written
+  std::string before = {};       // objects before the stream's object, which is then defined again
+  // When not 0: a refill of this size (the page's parse, or the rebuild's scan) begins this many
+  // bytes before the data, the blanks before the dictionary placing it.
+  size_t refill = 0;
+  size_t refill_before_data = 0;
+};
+enum class CraftedFamily { LongKeywordLines, RefillsAtTheData };
+
+std::vector<CraftedLayout> crafted_layouts(CraftedFamily family) {
+  const std::string another_stream = [] {
+    std::string data;
+    while (data.size() < 1694) data += "0 0 m 1 1 l S\n";
+    data.resize(1694);
+    return "97 0 obj\n<< /Length 1695 >>\nstream\n" + data + "\nendstream\nendobj\n";
+  }();
+  switch (family) {
+    case CraftedFamily::LongKeywordLines:
+      return {
+          {"LF", std::string(17000, ' ') + " endstream" + std::string(600, ' ') + "\n", kPageText, ""},
+          {"lone CRs", std::string(18248, ' ') + "endstream" + std::string(4096, ' ') + "\r\r", kPageText, ""},
+          {"a comment after the word", std::string(17538, ' ') + "endstream %" + std::string(253, 'c') + "\n\n",
+           kPageText, ""},
+          {"far past the walk", std::string(55445, ' ') + "endstream %" + std::string(243, ' ') + "\n", kPageText, ""},
+          {"after another stream", std::string(17529, ' ') + " endstream" + std::string(448, ' ') + "\n\n",
+           drawing_of(PARSER_BUFFER_MAX), "", another_stream},
+      };
+    case CraftedFamily::RefillsAtTheData:
+      return {
+          {"a long line's end", std::string(300, ' ') + "\n", kPageText + "% stream\r\n", "right", {},
+           PARSER_BUFFER_MAX, 2},
+          {"the page's refill, then a copy as long", "\n", drawing_of(PARSER_REFILL_MAX), "right", {},
+           PARSER_REFILL_MAX, 0},
+          {"the rebuild's refill, then a copy as long", "\r\n", drawing_of(PARSER_BUFFER_MAX), "right", {},
+           PARSER_BUFFER_MAX, 0},
+          {"a lone CR ending the page's refill", "\r", drawing_of(PARSER_REFILL_MAX), "right", {}, PARSER_REFILL_MAX, 0},
+          {"a lone CR ending the rebuild's refill, no /Length", "\r", drawing_of(PARSER_BUFFER_MAX), "", {},
+           PARSER_BUFFER_MAX, 0},
+          // A stop at the rebuild's refill along the line leaves the parser there; it finds the word a
+          // page's refill on, and copies exactly that much from there.
+          {"the word a page's refill past a refused refill along the line",
+           std::string(1000, ' ') + "endstream" + std::string(100, ' ') + "\n", kPageText, "", {}, PARSER_BUFFER_MAX,
+           PARSER_REFILL_MAX + 9 + 100 + 1},
+          {"a length in an object stream", "\n", drawing_of(PARSER_REFILL_MAX), "/Length 99 0 R",
+           "97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 9 >>\nstream\n99 0 512\nendstream\nendobj\n",
+           PARSER_REFILL_MAX, 0},
+      };
+  }
+  return {};
+}
+
+class StopsAroundCraftedStreamLayouts : public ReadGateEngine, public ::testing::WithParamInterface<CraftedFamily> {};
+
+TEST_P(StopsAroundCraftedStreamLayouts, NeverEndTheProcess) {
+  // The copies by their lines a page, the room their third page's content object gives (some 32
+  // bytes a line): made once for the rows that fit in them.
+  std::map<int, KeywordLineCopy> copies;
+  Arrivals all;
+  for (const CraftedLayout& row : crafted_layouts(GetParam())) {
+    const std::string length = row.length == "right" ? "/Length " + std::to_string(row.data.size()) : row.length;
+    const std::string head = "<< " + length + (length.empty() ? "" : " ") + ">>\nstream" + row.line;
+    const std::string tail = "\nendstream\nendobj\n";
+    const size_t needs = row.before.size() + head.size() + row.data.size() + tail.size() + row.refill + 64;
+    constexpr int kLines[] = {160, 400, 800, 1900};
+    const auto fits = std::find_if(std::begin(kLines), std::end(kLines), [&](int l) { return size_t(l) * 32 >= needs; });
+    ASSERT_NE(fits, std::end(kLines)) << row.name;
+    const int lines = *fits;
+    if (!copies.contains(lines)) {
+      const std::optional<KeywordLineCopy> made = keyword_line_copy(g_dir.string(), lines);
+      ASSERT_TRUE(made.has_value()) << lines;
+      copies.emplace(lines, *made);
+    }
+    const KeywordLineCopy& copy = copies.at(lines);
+    const std::string before = row.before.empty() ? "" : "null\nendobj\n" + row.before + copy.object.number + " 0 obj\n";
+    // Where the blanks before the dictionary begin.
+    const uint64_t blanks_at = copy.object.start + copy.object.number.size() + 7 + before.size();
+    size_t pad = 0;
+    std::vector<std::pair<uint64_t, size_t>> must_read;
+    if (row.refill > 0) {
+      // The refills go on from the first one over the object, in their size.
+      const uint64_t first_end = row.refill == PARSER_REFILL_MAX ? copy.first_buffer_end : copy.first_scan_buffer_end;
+      const uint64_t begins = blanks_at + head.size() - row.refill_before_data;
+      pad = (first_end % row.refill + row.refill - begins % row.refill) % row.refill;
+      if (begins + pad < first_end) pad += row.refill;
+      must_read.push_back({begins + pad, row.refill});
+    }
+    const Arrivals seen = stop_keyword_line_row(copy, row.name, before + std::string(pad, ' ') + head + row.data + tail,
+                                                must_read);
+    all.stops += seen.stops;
+    all.stopped += seen.stopped;
+    all.signalled += seen.signalled;
+  }
+  std::printf("%d stops, %d stopped, %d by a signal\n", all.stops, all.stopped, all.signalled);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadGateEngine, StopsAroundCraftedStreamLayouts,
+                         ::testing::Values(CraftedFamily::LongKeywordLines, CraftedFamily::RefillsAtTheData),
+                         [](const ::testing::TestParamInfo<CraftedFamily>& info) {
+                           return info.param == CraftedFamily::LongKeywordLines ? "LongKeywordLines" : "RefillsAtTheData";
+                         });
 
 // A fresh load stopped at any question is refused, and the document in place still draws.
 TEST_F(ReadGateEngine, FreshLoadStoppedAtAnyQuestionKeepsTheDocumentInPlace) {

@@ -259,13 +259,16 @@ std::optional<KeywordLineCopy> keyword_line_copy(const std::string& dir, int lin
   const std::string plain_path = docs::write_linearized_fallback_copy(dir, name + "-plain", false, plain);
   if (plain_path.empty()) return std::nullopt;
   const ReadLog reads = reads_during([&] { run_work(every_question_render(plain_path, "plain", 2), 0); });
-  for (const auto& [offset, count] : reads) {
-    if (count == PARSER_REFILL_MAX && uint64_t(offset) <= found->start && found->start < offset + count) {
-      copy.first_buffer_end = offset + count;
-      return copy;
+  const auto first_over = [&](size_t size) -> uint64_t {
+    for (const auto& [offset, count] : reads) {
+      if (count == size && uint64_t(offset) <= found->start && found->start < offset + count) return offset + count;
     }
-  }
-  return std::nullopt;
+    return 0;
+  };
+  copy.first_buffer_end = first_over(PARSER_REFILL_MAX);
+  copy.first_scan_buffer_end = first_over(PARSER_BUFFER_MAX);
+  if (copy.first_buffer_end == 0 || copy.first_scan_buffer_end == 0) return std::nullopt;
+  return copy;
 }
 
 const std::string kPageText = [] {
@@ -273,5 +276,17 @@ const std::string kPageText = [] {
   for (int row = 0; row < 20; ++row) text += "BT /F1 6 Tf 20 " + std::to_string(700 - row) + " Td (.) Tj ET\n";
   return text;
 }();
+
+std::string drawing_of(size_t size) {
+  std::string text = "BT /F1 18 Tf 72 720 Td (Page 3) Tj ET\n";
+  for (int row = 0;; ++row) {
+    const std::string line = "BT /F1 6 Tf 20 " + std::to_string(700 - row % 600) + " Td (.) Tj ET\n";
+    if (text.size() + line.size() + 2 > size) break;
+    text += line;
+  }
+  if (text.size() + 2 <= size) text += "%" + std::string(size - text.size() - 2, 'x') + "\n";
+  text.resize(size, '\n');
+  return text;
+}
 
 }  // namespace pagix::testwork

@@ -122,11 +122,13 @@ ReadLog reads_during(const std::function<void()>& work);
 
 // The damaged linearized copy of short pages (the scan that rebuilds its section reads the file in
 // a few blocks, each read a stop of its own) whose third page's content object keeps its place in
-// every row, where it lies, and where the parser's first buffer over it ends.
+// every row, where it lies, and where the parser's first buffer over it ends: as it parses the page,
+// and as it scans the file to rebuild the section (the refills after it follow on from there).
 struct KeywordLineCopy {
   testdocs::FallbackDamage damage;
   testdocs::ContentObject object;
   uint64_t first_buffer_end = 0;
+  uint64_t first_scan_buffer_end = 0;
 };
 // Made in `dir`; nothing when a write or qpdf failed.
 std::optional<KeywordLineCopy> keyword_line_copy(const std::string& dir, int lines_per_page);
@@ -135,5 +137,8 @@ std::optional<KeywordLineCopy> keyword_line_copy(const std::string& dir, int lin
 // would leave the copy's start one byte early, and the read past the data (the check for
 // `endstream`) then begins after that CR, where a line ends.
 extern const std::string kPageText;
+// A drawing of the third page of exactly `size` bytes (at least 40): its title, rows of dots, a
+// comment to the end.
+std::string drawing_of(size_t size);
 
 }  // namespace pagix::testwork
