@@ -32,9 +32,11 @@
 //   split   the parser's buffer made to end inside the keyword, around its line end, at the data's
 //           start or inside `endstream` (blanks before the dictionary move the stream until an
 //           unstopped render shows a refill of that size ending there).
-// The gate under test is the one of the tree it is built in. To run it against another tree, copy
-// this file, tests/support/stopped_work.* and their lines of bench/ and tests/support/
-// CMakeLists.txt there and build it in that tree's build folder.
+// --jobs processes (the cores, unless told) take the layouts side by side. The gate under test is
+// the one of the tree it is built in: for another tree (an earlier rule), copy this file and
+// tests/support/stopped_work.* there, add this program's three lines of bench/CMakeLists.txt and
+// pagix_stopped_work's two of tests/support/CMakeLists.txt, and build stream_layout_stops in that
+// tree's build folder.
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -82,7 +84,6 @@ constexpr size_t kRefill = 512;
 constexpr size_t kScanRefill = 4096;
 
 const char* const kFamilies[] = {"line", "length", "exact", "pair", "objstm", "split"};
-constexpr int kFamilyCount = static_cast<int>(std::size(kFamilies));
 
 struct Rng {
   std::mt19937_64 bits;
@@ -124,7 +125,8 @@ std::string blanks(Rng& r, size_t n) {
   return out;
 }
 
-// The page's drawing, which renders; its last line from the ones the keyword-line tests use.
+// The page's drawing, which renders; its last line one that the keyword-line tests use, or one that
+// holds a word the parser looks for.
 std::string drawing(Rng& r) {
   static const std::vector<std::string> last_lines = {
       "", "% end\n", "% end\r\n", "% stream\r\n", "%" + std::string(300, 'c') + "\r\n", "% endstream\n", "\r"};
@@ -528,13 +530,14 @@ Outcome run_layout(Layout layout, const std::vector<Base>& bases, const std::str
   ReadLog reads = unstopped();
   if (layout.refill > 0) {
     out.placed = 0;
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    for (int attempt = 0; attempt <= 4; ++attempt) {
       const std::optional<size_t> pad = pad_for(layout, *base, reads);
       if (!pad) break;
       if (*pad == layout.pad) {
         out.placed = 1;
         break;
       }
+      if (attempt == 4) break;
       // A whole refill further on is the same place against the refills that go on from each other.
       layout.pad = *pad % layout.refill;
       if (lay(dir, name, *base, layout).empty()) {
