@@ -709,7 +709,8 @@ TEST_F(ReadGateEngine, StopsAroundAStreamWithAReferenceForItsLength) {
 // long line whose end the rebuild's refill begins just before: each ended the process under an
 // earlier rule of the gate. Copies of a refill's size right after a refill that ended at the
 // keyword's line end (LF or a lone CR), or from where a refused refill along the line left the
-// parser: the gate must give them whatever their size.
+// parser (past the first look back, or at the CR that ended it; an object stream's copy running on
+// to the page stream's data shows it): the gate must give them whatever their size.
 struct CraftedLayout {
   const char* name;
   std::string line;  // after the keyword, up to the data
@@ -720,6 +721,15 @@ struct CraftedLayout {
   // bytes before the data, the blanks before the dictionary placing it.
   size_t refill = 0;
   size_t refill_before_data = 0;
+  // Else this many blanks before the dictionary.
+  size_t pad = 0;
+  // The /Length of the object stream in `before` is object 96, defined again after the stream's
+  // object as long as to run on through its header up to its data.
+  bool length_through = false;
+  // When not 0: the blanks before the dictionary make the data begin this far past the end of the
+  // first keyword in `before`.
+  size_t data_past_keyword = 0;
+  std::string after = {};  // objects after the stream's object
 };
 enum class CraftedFamily { LongKeywordLines, RefillsAtTheData };
 
@@ -760,6 +770,29 @@ std::vector<CraftedLayout> crafted_layouts(CraftedFamily family) {
           {"a length in an object stream", "\n", drawing_of(PARSER_REFILL_MAX), "/Length 99 0 R",
            "97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 9 >>\nstream\n99 0 512\nendstream\nendobj\n",
            PARSER_REFILL_MAX, 0},
+          // The object stream's data, as its later length tells, runs on to the page stream's data,
+          // which begins with the word that ends it: a refill's size in all, copied from where a
+          // refused refill after its keyword left the parser.
+          {"an object stream's copy of a refill's size from where a refused refill left the parser", "\r\n",
+           "endstream\n" + drawing_of(PARSER_REFILL_MAX - 10), "/Length 99 0 R",
+           "96 0 obj\n449\nendobj\n97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 96 0 R >>\nstream\n99 0 512\n" +
+               std::string(440, ' ') + "\nendstream\nendobj\n ",
+           0, 0, 7, true},
+          // The same with a long keyword line: the refill along it that is refused lies past the
+          // first look back, and the copy from there, a refill long, ends where the page stream's
+          // data begins.
+          {"the same from a refill along a long keyword line", "\r\n",
+           "endstream\n" + drawing_of(PARSER_REFILL_MAX - 10), "/Length 99 0 R",
+           "96 0 obj\n267\nendobj\n97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 96 0 R >>\nstream" +
+               std::string(700, ' ') + "\n99 0 512\n" + std::string(258, ' ') + "\nendstream\nendobj\n ",
+           0, 0, 0, false, 2 * PARSER_REFILL_MAX, "96 0 obj\n512\nendobj\n"},
+          // And from the CR that ended a refill along the line, the refill that looks for its LF
+          // refused: the parser takes the data to begin at the CR.
+          {"the same from a lone CR ending a refill along the line", "\r\n",
+           "endstream\n" + drawing_of(PARSER_REFILL_MAX - 10), "/Length 99 0 R",
+           "96 0 obj\n109\nendobj\n97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 96 0 R >>\nstream" +
+               std::string(PARSER_REFILL_MAX - 1, ' ') + "\r\n99 0 512\n" + std::string(100, ' ') + "\nendstream\nendobj\n ",
+           0, 0, 0, false, 2 * PARSER_REFILL_MAX - 1, "96 0 obj\n512\nendobj\n"},
       };
   }
   return {};
@@ -800,8 +833,19 @@ TEST_P(StopsAroundCraftedStreamLayouts, NeverEndTheProcess) {
       if (begins + pad < first_end) pad += row.refill;
       must_read.push_back({begins + pad, row.refill});
     }
-    const Arrivals seen = stop_keyword_line_row(copy, row.name, before + std::string(pad, ' ') + head + row.data + tail,
-                                                must_read);
+    if (row.refill == 0) pad = row.pad;
+    if (row.data_past_keyword > 0) {
+      const size_t keyword_end = before.find(">>\nstream") + 9;
+      ASSERT_LE(before.size() + head.size(), keyword_end + row.data_past_keyword) << row.name;
+      pad = keyword_end + row.data_past_keyword - before.size() - head.size();
+    }
+    std::string after = row.after;
+    if (row.length_through) {
+      const size_t held_at = before.find(">>\nstream\n") + 10;
+      after = "96 0 obj\n" + std::to_string(before.size() + pad + head.size() - held_at) + "\nendobj\n";
+    }
+    const Arrivals seen = stop_keyword_line_row(
+        copy, row.name, before + std::string(pad, ' ') + head + row.data + tail + after, must_read);
     all.stops += seen.stops;
     all.stopped += seen.stopped;
     all.signalled += seen.signalled;
