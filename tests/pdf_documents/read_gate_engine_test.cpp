@@ -721,11 +721,6 @@ struct CraftedLayout {
   // bytes before the data, the blanks before the dictionary placing it.
   size_t refill = 0;
   size_t refill_before_data = 0;
-  // Else this many blanks before the dictionary.
-  size_t pad = 0;
-  // The /Length of the object stream in `before` is object 96, defined again after the stream's
-  // object as long as to run on through its header up to its data.
-  bool length_through = false;
   // When not 0: the blanks before the dictionary make the data begin this far past the end of the
   // first keyword in `before`.
   size_t data_past_keyword = 0;
@@ -777,7 +772,7 @@ std::vector<CraftedLayout> crafted_layouts(CraftedFamily family) {
            "endstream\n" + drawing_of(PARSER_REFILL_MAX - 10), "/Length 99 0 R",
            "96 0 obj\n449\nendobj\n97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 96 0 R >>\nstream\n99 0 512\n" +
                std::string(440, ' ') + "\nendstream\nendobj\n ",
-           0, 0, 7, true},
+           0, 0, PARSER_REFILL_MAX + 1, "96 0 obj\n512\nendobj\n"},
           // The same with a long keyword line: the refill along it that is refused lies past the
           // first look back, and the copy from there, a refill long, ends where the page stream's
           // data begins.
@@ -785,14 +780,14 @@ std::vector<CraftedLayout> crafted_layouts(CraftedFamily family) {
            "endstream\n" + drawing_of(PARSER_REFILL_MAX - 10), "/Length 99 0 R",
            "96 0 obj\n267\nendobj\n97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 96 0 R >>\nstream" +
                std::string(700, ' ') + "\n99 0 512\n" + std::string(258, ' ') + "\nendstream\nendobj\n ",
-           0, 0, 0, false, 2 * PARSER_REFILL_MAX, "96 0 obj\n512\nendobj\n"},
+           0, 0, 2 * PARSER_REFILL_MAX, "96 0 obj\n512\nendobj\n"},
           // And from the CR that ended a refill along the line, the refill that looks for its LF
           // refused: the parser takes the data to begin at the CR.
           {"the same from a lone CR ending a refill along the line", "\r\n",
            "endstream\n" + drawing_of(PARSER_REFILL_MAX - 10), "/Length 99 0 R",
            "96 0 obj\n109\nendobj\n97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 96 0 R >>\nstream" +
                std::string(PARSER_REFILL_MAX - 1, ' ') + "\r\n99 0 512\n" + std::string(100, ' ') + "\nendstream\nendobj\n ",
-           0, 0, 0, false, 2 * PARSER_REFILL_MAX - 1, "96 0 obj\n512\nendobj\n"},
+           0, 0, 2 * PARSER_REFILL_MAX - 1, "96 0 obj\n512\nendobj\n"},
       };
   }
   return {};
@@ -809,7 +804,8 @@ TEST_P(StopsAroundCraftedStreamLayouts, NeverEndTheProcess) {
     const std::string length = row.length == "right" ? "/Length " + std::to_string(row.data.size()) : row.length;
     const std::string head = "<< " + length + (length.empty() ? "" : " ") + ">>\nstream" + row.line;
     const std::string tail = "\nendstream\nendobj\n";
-    const size_t needs = row.before.size() + head.size() + row.data.size() + tail.size() + row.refill + 64;
+    const size_t needs =
+        row.before.size() + head.size() + row.data.size() + tail.size() + row.after.size() + row.refill + 64;
     constexpr int kLines[] = {160, 400, 800, 1900};
     const auto fits = std::find_if(std::begin(kLines), std::end(kLines), [&](int l) { return size_t(l) * 32 >= needs; });
     ASSERT_NE(fits, std::end(kLines)) << row.name;
@@ -833,19 +829,13 @@ TEST_P(StopsAroundCraftedStreamLayouts, NeverEndTheProcess) {
       if (begins + pad < first_end) pad += row.refill;
       must_read.push_back({begins + pad, row.refill});
     }
-    if (row.refill == 0) pad = row.pad;
     if (row.data_past_keyword > 0) {
       const size_t keyword_end = before.find(">>\nstream") + 9;
       ASSERT_LE(before.size() + head.size(), keyword_end + row.data_past_keyword) << row.name;
       pad = keyword_end + row.data_past_keyword - before.size() - head.size();
     }
-    std::string after = row.after;
-    if (row.length_through) {
-      const size_t held_at = before.find(">>\nstream\n") + 10;
-      after = "96 0 obj\n" + std::to_string(before.size() + pad + head.size() - held_at) + "\nendobj\n";
-    }
     const Arrivals seen = stop_keyword_line_row(
-        copy, row.name, before + std::string(pad, ' ') + head + row.data + tail + after, must_read);
+        copy, row.name, before + std::string(pad, ' ') + head + row.data + tail + row.after, must_read);
     all.stops += seen.stops;
     all.stopped += seen.stopped;
     all.signalled += seen.signalled;
