@@ -83,12 +83,18 @@ PreparedWork prepare_work(const Work& work) {
   return prepared;
 }
 
+namespace {
+std::atomic<uint64_t> g_read_after_arrival{0};
+}  // namespace
+
 std::string run_prepared_work(const Work& work, PreparedWork& prepared, long arrival_at, long* asked,
-                              std::string* again) {
+                              std::string* again, uint64_t* read_after_arrival) {
   JobHandlers& handlers = *prepared.handlers;
+  g_read_after_arrival = 0;
   g_arrival = Arrival{arrival_at, 0, true};
   const std::string answer = work.run(handlers, prepared.sink);
   g_arrival.watching = false;
+  if (read_after_arrival != nullptr) *read_after_arrival = g_read_after_arrival;
   if (asked != nullptr) *asked = g_arrival.asked;
   if (again != nullptr) *again = work.after ? work.after(handlers, prepared.sink) : work.run(handlers, prepared.sink);
   return answer;
@@ -123,6 +129,11 @@ Judged judge_answer(const Work& work, const std::string& record) {
     judged.again = record.substr(split + 8);
     judged.answer.resize(split);
   }
+  static const std::string kRead = "\nread after the arrival: ";
+  if (const size_t read = judged.answer.rfind(kRead); read != std::string::npos) {
+    judged.read_after_arrival = std::stoull(judged.answer.substr(read + kRead.size()));
+    judged.answer.resize(read);
+  }
   const std::string& answer = judged.answer;
   judged.stopped = answer.rfind("failed: ", 0) == 0 && answer.size() >= work.stopped_answer.size() &&
                    answer.compare(answer.size() - work.stopped_answer.size(), std::string::npos, work.stopped_answer) == 0;
@@ -150,8 +161,10 @@ std::string take_stops(const Work& work, const std::vector<long>& ks, const Stop
         PreparedWork afresh;
         if (i > next) afresh = prepare_work(work);
         std::string again;
+        uint64_t read_after_arrival = 0;
         std::string answer = run_prepared_work(work, i > next ? afresh : prepared, ks[i], nullptr,
-                                               work.again ? &again : nullptr);
+                                               work.again ? &again : nullptr, &read_after_arrival);
+        answer += "\nread after the arrival: " + std::to_string(read_after_arrival);
         if (work.again) answer += "\nagain: " + again;
         // Each answer after its length, so that the parent knows which stops were answered.
         const std::string record = std::to_string(answer.size()) + "\n" + answer;
@@ -228,6 +241,7 @@ ReadLog g_read_log;
 }  // namespace
 
 void log_read(off_t offset, size_t count) {
+  if (g_arrival.arrived()) g_read_after_arrival += count;
   if (!g_logging_reads.load()) return;
   std::lock_guard<std::mutex> guard(g_read_log_mutex);
   g_read_log.emplace_back(offset, count);

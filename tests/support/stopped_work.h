@@ -23,6 +23,7 @@ struct Arrival {
   long at = 0;  // 0: never
   long asked = 0;
   bool watching = false;
+  bool arrived() const { return watching && at > 0 && asked >= at; }
 };
 extern Arrival g_arrival;
 bool superseding_job_waits();
@@ -68,8 +69,9 @@ struct PreparedWork {
   VectorSink sink;
 };
 PreparedWork prepare_work(const Work& work);
+// `read_after_arrival`: the bytes read (of any file) from the arrival to the work's answer.
 std::string run_prepared_work(const Work& work, PreparedWork& prepared, long arrival_at, long* asked = nullptr,
-                              std::string* again = nullptr);
+                              std::string* again = nullptr, uint64_t* read_after_arrival = nullptr);
 std::string run_work(const Work& work, long arrival_at, long* asked = nullptr, std::string* again = nullptr);
 
 // A render of `page` (after the open of `path`) stopped at every one of its questions, and the
@@ -89,6 +91,8 @@ struct Judged {
   // What ran after it, when the work runs something after it; nothing when the child did not say.
   std::optional<std::string> again;
   bool stopped = false;  // answered as stopped work
+  // The bytes the work read from the arrival to its answer; nothing when the child did not say.
+  std::optional<uint64_t> read_after_arrival;
 };
 Judged judge_answer(const Work& work, const std::string& record);
 
@@ -113,8 +117,8 @@ std::vector<long> every(long first, long last, long stride);
 // byte counted, and a long run of blanks of several kinds (space, tab, form feed, NUL) too.
 std::string shown(const std::string& bytes);
 
-// The reads the program makes are kept while a log is on: its pread, which stands in for the C
-// library's, calls log_read.
+// The reads the program makes are kept while a log is on, and their bytes counted from an arrival
+// on: its pread, which stands in for the C library's, calls log_read.
 void log_read(off_t offset, size_t count);
 using ReadLog = std::vector<std::pair<off_t, size_t>>;
 // The reads made while `work` runs.
