@@ -77,9 +77,8 @@ extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
       g_file_bytes += count;
     }
   }
-  // Every read's offset and size while a test keeps the log (the block reader, its look back
-  // before a read and the look ahead all read here; the engine's own reads come in its buffer's
-  // size).
+  // Every read's offset and size while a test keeps the log (the block reader and the look ahead
+  // both read here; the engine's own reads come in its buffer's size).
   log_read(offset, count);
   off_t once = offset;
   bool this_once = count == g_fail_once_count.load() && g_fail_once_at.compare_exchange_strong(once, -1);
@@ -593,8 +592,8 @@ Arrivals stop_keyword_line_row(const KeywordLineCopy& copy, const std::string& n
 
 // The third page's content stream taken from a buffer that ends around the stream keyword's line:
 // for each form of the line, from a few bytes before the keyword to a few bytes past the line's
-// end (or at the places a long line's walk turns on), and with the data's last line short, longer
-// than the look back, or holding the keyword.
+// end (or at sampled places along a long line), and with the data's last line short, long, or
+// holding the keyword.
 struct KeywordLine {
   const char* name;
   std::string bytes;  // the keyword, then all that follows it up to the data
@@ -650,10 +649,11 @@ TEST_P(StopsAroundAStreamKeywordLine, NeverEndTheProcess) {
   std::printf("%s: %d stops, %d stopped, %d by a signal\n", shown(line).c_str(), all.stops, all.stopped, all.signalled);
 }
 
-// Lines a writer makes, at every boundary; and lines longer than the look back at the boundaries
-// where a sweep finds more (right after the keyword, past the look back, a refill beginning at the
-// line end or just before it): blanks or a comment, the line's end the last byte of the walk's
-// first refill (and a lone CR there, after which the parser looks for an LF), or two refills on.
+// Lines a writer makes, at every boundary; and long lines at the boundaries where a sweep found
+// more under earlier rules of the gate (right after the keyword, 256 bytes on, a refill beginning
+// at the line end or just before it): blanks or a comment, the line's end the last byte of the
+// first refill along it (and a lone CR there, after which the parser looks for an LF), or two
+// refills on.
 INSTANTIATE_TEST_SUITE_P(
     ReadGateEngine, StopsAroundAStreamKeywordLine,
     ::testing::Values(KeywordLine{"LF", "stream\n"}, KeywordLine{"CRLF", "stream\r\n"}, KeywordLine{"CR", "stream\r"},
@@ -722,8 +722,8 @@ TEST_F(ReadGateEngine, StopsAroundAStreamWithAReferenceForItsLength) {
 // long line whose end the rebuild's refill begins just before: each ended the process under an
 // earlier rule of the gate. Copies of a refill's size right after a refill that ended at the
 // keyword's line end (LF or a lone CR), or from where a refused refill along the line left the
-// parser (past the first look back, or at the CR that ended it; an object stream's copy running on
-// to the page stream's data shows it): the gate must give them whatever their size.
+// parser (more than 256 bytes along the line, or at the CR that ended it; an object stream's copy
+// running on to the page stream's data shows it): the gate must give them whatever their size.
 struct CraftedLayout {
   const char* name;
   std::string line;  // after the keyword, up to the data
@@ -786,9 +786,9 @@ std::vector<CraftedLayout> crafted_layouts(CraftedFamily family) {
            "96 0 obj\n449\nendobj\n97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 96 0 R >>\nstream\n99 0 512\n" +
                std::string(440, ' ') + "\nendstream\nendobj\n ",
            0, 0, PARSER_REFILL_MAX + 1, "96 0 obj\n512\nendobj\n"},
-          // The same with a long keyword line: the refill along it that is refused lies past the
-          // first look back, and the copy from there, a refill long, ends where the page stream's
-          // data begins.
+          // The same with a long keyword line: the refill along it that is refused lies 700 bytes
+          // along it, and the copy from there, a refill long, ends where the page stream's data
+          // begins.
           {"the same from a refill along a long keyword line", "\r\n",
            "endstream\n" + drawing_of(PARSER_REFILL_MAX - 10), "/Length 99 0 R",
            "96 0 obj\n267\nendobj\n97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 96 0 R >>\nstream" +
@@ -1310,7 +1310,8 @@ TEST_F(ReadGateEngine, ADamagedLinearizedFileGivesEveryPageThatEitherLoadGives) 
 // Streams back to back in a large file whose main section the engine rebuilds after it was
 // granted the whole file: no read of the rebuild goes on from the one before it (each is a jump to
 // a stream's end, a copy, or a refill after a copy). A newer open or a close sent during a later
-// page's render is answered at once all the same, and the stopped render reads little more.
+// page's render is answered at once all the same: the stopped render reads nothing more of the
+// file, and the zeros that stand in hold no object to jump on from.
 TEST_F(ReadGateEngine, StreamsBackToBackAfterTheWholeFileQuestionStillStop) {
   ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
   constexpr uint64_t kStream = uint64_t{1} << 20;
@@ -1335,14 +1336,14 @@ TEST_F(ReadGateEngine, StreamsBackToBackAfterTheWholeFileQuestionStillStop) {
 // A large file whose main section the engine rebuilds after it was granted the whole file, and in
 // which a stream's /Length falls short of its data: the rebuild searches its data for `endstream`,
 // a refill at a time, each beginning right after the end of a line that holds the keyword, or of a
-// line longer than the look back. A newer open or a close sent during that search (in a later
-// page's render) is answered at once, and the stopped search reads little more.
+// line a refill long. A newer open or a close sent during that search (in a later page's
+// render) is answered at once, and the stopped search reads nothing more of the file.
 TEST_F(ReadGateEngine, AStoppedSearchThroughLinesEndingWhereItsRefillsBeginEnds) {
   ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
   constexpr uint64_t kHole = uint64_t{4} << 20;
   const std::pair<const char*, std::string> kinds[] = {
       {"lines holding the keyword", "% stream 123456\n"},
-      {"lines longer than the look back", "%" + std::string(510, 'x') + "\n"},
+      {"lines a refill long", "%" + std::string(510, 'x') + "\n"},
   };
   for (const auto& [kind, line] : kinds) {
     SCOPED_TRACE(kind);
