@@ -486,10 +486,16 @@ void time_failed_look_ahead(const std::string& dir) {
   ::unlink(path.c_str());
 }
 
-void print_newer_open(double sent_ms, double answered_ms) {
-  std::printf("  a newer open sent %6.0f ms into that render: answered after %6.1f ms, %ld reads of the file after it"
-              " was sent, %llu bytes\n",
-              sent_ms, answered_ms, g_reads_after_send, static_cast<unsigned long long>(g_bytes_after_send));
+// Times `jobs` (an open of `path`, then the render of its third page, then any others), then sends
+// a newer open of `file` into that render at a quarter, a half and three quarters of its time.
+void time_newer_opens(const std::string& path, const std::string& file, const std::vector<NamedJob>& jobs) {
+  const double alone = time_jobs(jobs)[1];
+  for (double share : {0.25, 0.5, 0.75}) {
+    const double answered = answered_after(path, alone * share, job::Open{file, std::nullopt, 2}, 2);
+    std::printf("  a newer open sent %6.0f ms into that render: answered after %6.1f ms, %ld reads of the file after it"
+                " was sent, %llu bytes\n",
+                alone * share, answered, g_reads_after_send, static_cast<unsigned long long>(g_bytes_after_send));
+  }
 }
 
 void time_whole_file_question(const std::string& file, uint64_t hole_mb, const std::string& dir, uint64_t streams_of = 0) {
@@ -498,15 +504,10 @@ void time_whole_file_question(const std::string& file, uint64_t hole_mb, const s
   if (path.empty()) return;
   std::printf("\nA linearized copy with no main section and a %llu MB hole%s:\n", static_cast<unsigned long long>(hole_mb),
               streams_of > 0 ? " filled with streams of 1 MiB back to back" : "");
-  const double alone = time_jobs({
-      {"open", job::Open{path, std::nullopt, 1}},
-      {"render of a later page", job::RenderPage{1, 1, 2, 600, 0}},
-      {"render of another one after it", job::RenderPage{1, 2, 3, 600, 0}},
-  })[1];
-  for (double share : {0.25, 0.5, 0.75}) {
-    const double answered = answered_after(path, alone * share, job::Open{file, std::nullopt, 2}, 2);
-    print_newer_open(alone * share, answered);
-  }
+  time_newer_opens(path, file,
+                   {{"open", job::Open{path, std::nullopt, 1}},
+                    {"render of a later page", job::RenderPage{1, 1, 2, 600, 0}},
+                    {"render of another one after it", job::RenderPage{1, 2, 3, 600, 0}}});
   ::unlink(path.c_str());
 }
 
@@ -547,14 +548,8 @@ void time_search_through_keyword_lines(const std::string& file, uint64_t hole_mb
   std::printf("\nA linearized copy with no main section and a %llu MB hole holding a stream searched for its end"
               " through lines holding the keyword, each of the search's refills right after one:\n",
               static_cast<unsigned long long>(hole_mb));
-  const double alone = time_jobs({
-      {"open", job::Open{path, std::nullopt, 1}},
-      {"render of a later page", job::RenderPage{1, 1, 2, 600, 0}},
-  })[1];
-  for (double share : {0.25, 0.5, 0.75}) {
-    const double answered = answered_after(path, alone * share, job::Open{file, std::nullopt, 2}, 2);
-    print_newer_open(alone * share, answered);
-  }
+  time_newer_opens(path, file,
+                   {{"open", job::Open{path, std::nullopt, 1}}, {"render of a later page", job::RenderPage{1, 1, 2, 600, 0}}});
   ::unlink(path.c_str());
 }
 
@@ -573,14 +568,8 @@ void time_slow_keyword_line(const std::string& file, const std::string& dir) {
   g_slow_file = info.st_ino;
   std::printf("\nA linearized copy with no main section whose third page's stream keyword line runs 40 KB, read at"
               " %.1f MB/s:\n", kRate / 1e6);
-  const double alone = time_jobs({
-      {"open", job::Open{path, std::nullopt, 1}},
-      {"render of that page", job::RenderPage{1, 1, 2, 600, 0}},
-  })[1];
-  for (double share : {0.25, 0.5, 0.75}) {
-    const double answered = answered_after(path, alone * share, job::Open{file, std::nullopt, 2}, 2);
-    print_newer_open(alone * share, answered);
-  }
+  time_newer_opens(path, file,
+                   {{"open", job::Open{path, std::nullopt, 1}}, {"render of that page", job::RenderPage{1, 1, 2, 600, 0}}});
   g_slow_file = 0;
   ::unlink(path.c_str());
 }
