@@ -34,8 +34,12 @@
 //    which the rebuild copies one after the other: the same render and the same newer opens.
 // 9. The same copy with the hole filled with one stream whose /Length falls short of its data,
 //    lines of 16 bytes that hold the word `stream`, laid so that each refill of the rebuild's
-//    search for `endstream` begins right after one: the same render and the same newer opens, with
-//    how often the gate looked back after each send.
+//    search for `endstream` begins right after one: the same render and the same newer opens.
+// 10. A 4-page copy as in 7 without the hole, whose third page's stream keyword line runs on 40 KB,
+//    read as from a slow medium (the reads of that file made to wait, 0.5 MB/s): that page's render,
+//    and how soon a newer open sent into it is answered.
+// From 7 on, each newer open prints the reads and bytes of the file made after it was sent, until
+// the work it was sent into answered.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -324,10 +328,11 @@ long g_reads_after_send = 0;
 // may begin reading its own before the count is taken.
 std::atomic<ino_t> g_counted_file{0};
 std::atomic<long> g_file_reads{0};
-// The gate's looks back before a read (reads of exactly that size, of the counted file), and how many
-// came after a send.
-std::atomic<long> g_looks_back{0};
-long g_looks_back_after_send = 0;
+std::atomic<uint64_t> g_file_bytes{0};
+uint64_t g_bytes_after_send = 0;
+// Reads of this file wait as on a medium of this many bytes a second (0: none).
+std::atomic<ino_t> g_slow_file{0};
+std::atomic<double> g_slow_rate{0};
 // Every read's offset and size while logged (the search's refills are found in it).
 std::atomic<bool> g_logging{false};
 std::mutex g_log_mutex;
@@ -351,10 +356,10 @@ double answered_after(const std::string& path, double delay_ms, PdfJob job, std:
   client.try_send(std::move(job));
   // From when the job waits where the gate looks.
   const long reads_at_send = g_file_reads;
-  const long looks_at_send = g_looks_back;
+  const uint64_t bytes_at_send = g_file_bytes;
   channel.receiver.receive();  // the answer of the work it was sent into, stopped or not
   g_reads_after_send = g_file_reads - reads_at_send;
-  g_looks_back_after_send = g_looks_back - looks_at_send;
+  g_bytes_after_send = g_file_bytes - bytes_at_send;
   g_counted_file = 0;
   channel.receiver.receive();  // the answer to what was sent
   return ms_since(sent);
@@ -436,11 +441,16 @@ static std::atomic<long> g_blocks{0};
 static std::atomic<long> g_fail_block{0};
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   ++g_reads;
-  if (const ino_t counted = g_counted_file.load(); counted != 0) {
+  const ino_t counted = g_counted_file.load();
+  const ino_t slow = g_slow_file.load();
+  if (counted != 0 || slow != 0) {
     struct stat info {};
     if (::fstat(fd, &info) == 0 && info.st_ino == counted) {
       ++g_file_reads;
-      if (count == STREAM_LINE_LOOK_BACK) ++g_looks_back;
+      g_file_bytes += count;
+    }
+    if (slow != 0 && info.st_ino == slow) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(double(count) / g_slow_rate.load()));
     }
   }
   if (g_logging) {
@@ -476,6 +486,12 @@ void time_failed_look_ahead(const std::string& dir) {
   ::unlink(path.c_str());
 }
 
+void print_newer_open(double sent_ms, double answered_ms) {
+  std::printf("  a newer open sent %6.0f ms into that render: answered after %6.1f ms, %ld reads of the file after it"
+              " was sent, %llu bytes\n",
+              sent_ms, answered_ms, g_reads_after_send, static_cast<unsigned long long>(g_bytes_after_send));
+}
+
 void time_whole_file_question(const std::string& file, uint64_t hole_mb, const std::string& dir, uint64_t streams_of = 0) {
   const std::string path = pagix::testdocs::write_linearized_fallback_copy(
       dir, "rebuilt", false, {.first_kid = true, .no_prev = true, .hole = hole_mb << 20, .streams_of = streams_of});
@@ -489,8 +505,7 @@ void time_whole_file_question(const std::string& file, uint64_t hole_mb, const s
   })[1];
   for (double share : {0.25, 0.5, 0.75}) {
     const double answered = answered_after(path, alone * share, job::Open{file, std::nullopt, 2}, 2);
-    std::printf("  a newer open sent %6.0f ms into that render: answered after %6.1f ms, %ld reads after it was sent\n",
-                alone * share, answered, g_reads_after_send);
+    print_newer_open(alone * share, answered);
   }
   ::unlink(path.c_str());
 }
@@ -538,10 +553,35 @@ void time_search_through_keyword_lines(const std::string& file, uint64_t hole_mb
   })[1];
   for (double share : {0.25, 0.5, 0.75}) {
     const double answered = answered_after(path, alone * share, job::Open{file, std::nullopt, 2}, 2);
-    std::printf("  a newer open sent %6.0f ms into that render: answered after %6.1f ms, %ld reads after it was sent"
-                " (%ld looks back)\n",
-                alone * share, answered, g_reads_after_send, g_looks_back_after_send);
+    print_newer_open(alone * share, answered);
   }
+  ::unlink(path.c_str());
+}
+
+// The third page's stream after a keyword line of 40 KB, the file read at 0.5 MB/s.
+void time_slow_keyword_line(const std::string& file, const std::string& dir) {
+  const std::string data = "BT /F1 18 Tf 72 720 Td (Page 3) Tj ET\n";
+  pagix::testdocs::FallbackDamage damage{.first_kid = true, .no_prev = true, .lines_per_page = 1900};
+  damage.third_page_contents = "<< /Length " + std::to_string(data.size()) + " >>\nstream" + std::string(40000, ' ') +
+                               "\n" + data + "\nendstream\nendobj\n";
+  const std::string path = pagix::testdocs::write_linearized_fallback_copy(dir, "slow-keyword-line", false, damage);
+  if (path.empty()) return;
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  constexpr double kRate = 0.5e6;
+  g_slow_rate = kRate;
+  g_slow_file = info.st_ino;
+  std::printf("\nA linearized copy with no main section whose third page's stream keyword line runs 40 KB, read at"
+              " %.1f MB/s:\n", kRate / 1e6);
+  const double alone = time_jobs({
+      {"open", job::Open{path, std::nullopt, 1}},
+      {"render of that page", job::RenderPage{1, 1, 2, 600, 0}},
+  })[1];
+  for (double share : {0.25, 0.5, 0.75}) {
+    const double answered = answered_after(path, alone * share, job::Open{file, std::nullopt, 2}, 2);
+    print_newer_open(alone * share, answered);
+  }
+  g_slow_file = 0;
   ::unlink(path.c_str());
 }
 
@@ -583,6 +623,7 @@ int main(int argc, char** argv) {
   if (hole_mb > 0) time_whole_file_question(file, hole_mb, dir);
   if (hole_mb > 0) time_whole_file_question(file, hole_mb, dir, uint64_t{1} << 20);
   if (keyword_lines_mb > 0) time_search_through_keyword_lines(file, keyword_lines_mb, dir);
+  time_slow_keyword_line(file, dir);
   fs::remove_all(dir);
   std::fflush(stdout);
   ::_exit(0);  // the worker threads are detached

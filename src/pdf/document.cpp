@@ -91,9 +91,7 @@ DocumentFile::DocumentFile(int fd, uint64_t length, int64_t modified_ns, Superse
     : fd_(fd),
       length_(length),
       modified_ns_(modified_ns),
-      gate_(
-          length, std::move(probe), [this](uint64_t from, uint64_t to) { return read_on_ends(from, to); },
-          [this](uint64_t offset, size_t count) { return bytes_before(offset, count); }) {}
+      gate_(length, std::move(probe), [this](uint64_t from, uint64_t to) { return read_on_ends(from, to); }) {}
 
 // Files of FILE_LENGTH_LIMIT or more never get here, so the record's length is exact
 // whatever the width of unsigned long.
@@ -189,7 +187,8 @@ pdfium::FPDF_BOOL FileLoad::is_data_avail(pdfium::FX_FILEAVAIL* record, size_t o
 // a block inside the file is always delivered whole. When the file cannot give it (an I/O
 // error, a file that shrank), zeros stand in for the rest and the gate records why, so that the
 // work answers as failed. A load granted the whole file asks nothing more: its reads are where
-// it is stopped, and the gate notes where each one ended.
+// it is stopped. Once the work is stopped, zeros stand in for every read: nothing parsed from
+// them is shown, and a newer open or a close waits on no read of this file.
 int FileLoad::read_block(void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
   auto* self = static_cast<FileLoad*>(param);
   if (self == nullptr || buffer == nullptr) return 0;
@@ -198,14 +197,18 @@ int FileLoad::read_block(void* param, unsigned long position, unsigned char* buf
   const uint64_t extent = length + self->padding_;
   if (position > extent || size > extent - position) return 0;
   ReadGate& gate = self->file_.gate();
-  if (self->whole_file_granted_ && !gate.read_unasked(position, size, extent)) return 0;
+  if (self->whole_file_granted_ && !gate.read_unasked(position, size, self->last_read_)) return 0;
+  const int given = size > static_cast<unsigned long>(INT_MAX) ? INT_MAX : static_cast<int>(size);
+  if (gate.stopped()) {
+    std::memset(buffer, 0, size);
+    return given;
+  }
   // What the engine is told of past the file's end reads as line ends.
   const uint64_t in_file = position < length ? std::min<uint64_t>(size, length - position) : 0;
   std::memset(buffer + in_file, '\n', size - in_file);
   self->file_.read_whole(position, buffer, in_file);
-  if (self->whole_file_granted_) gate.note_read(position, size);
   gate.count_read(size);
-  return size > static_cast<unsigned long>(INT_MAX) ? INT_MAX : static_cast<int>(size);
+  return given;
 }
 
 namespace {
@@ -235,14 +238,6 @@ void DocumentFile::read_whole(uint64_t position, unsigned char* buffer, uint64_t
     gate_.read_failed(error);
     std::memset(buffer + done, 0, size - done);
   }
-}
-
-std::optional<std::string> DocumentFile::bytes_before(uint64_t offset, size_t count) const {
-  const uint64_t from = offset - std::min<uint64_t>(offset, count);
-  std::string bytes(static_cast<size_t>(offset - from), '\0');
-  int error = 0;
-  if (read_fully(fd_, bytes.data(), bytes.size(), from, error) < bytes.size()) return std::nullopt;
-  return bytes;
 }
 
 bool load_usable(ReadVerdict verdict) {

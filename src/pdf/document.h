@@ -73,6 +73,7 @@ class FileLoad {
   DocumentFile& file_;
   uint64_t padding_ = 0;  // bytes this load is told of past the file's end
   bool whole_file_granted_ = false;
+  ReadPlace last_read_;  // where this load's parser steps next, once it was granted the whole file
 };
 
 // The opened file, which every load of it reads through.
@@ -101,8 +102,6 @@ class DocumentFile {
  private:
   // Whether the parser's reading on from `from` ends before `to` (the gate's look ahead).
   ReadOnEnd read_on_ends(uint64_t from, uint64_t to) const;
-  // Up to `count` bytes of the file that end at `offset` (the gate's look back).
-  std::optional<std::string> bytes_before(uint64_t offset, size_t count) const;
 
   int fd_ = -1;
   uint64_t length_ = 0;

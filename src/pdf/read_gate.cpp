@@ -16,53 +16,7 @@ uint64_t saturating_product(uint64_t a, uint64_t b) {
   return a != 0 && b > std::numeric_limits<uint64_t>::max() / a ? std::numeric_limits<uint64_t>::max() : a * b;
 }
 
-bool line_end(char c) { return c == '\n' || c == '\r'; }
-
-// The characters that end a word for the engine's parser: white space and delimiters.
-bool ends_a_word(char c) {
-  switch (c) {
-    case '\0': case '\t': case '\n': case '\f': case '\r': case ' ':
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Whether `line` holds the keyword `stream` as a word of its own (its end may be the line's);
-// `starts_a_word`: the line's first byte may begin one (it is not cut from a longer line).
-bool holds_stream_keyword(std::string_view line, bool starts_a_word = true) {
-  constexpr std::string_view kKeyword = "stream";
-  for (size_t at = line.find(kKeyword); at != std::string_view::npos; at = line.find(kKeyword, at + 1)) {
-    const bool word_starts = at > 0 ? ends_a_word(line[at - 1]) : starts_a_word;
-    const bool word_ends = at + kKeyword.size() == line.size() || ends_a_word(line[at + kKeyword.size()]);
-    if (word_starts && word_ends) return true;
-  }
-  return false;
-}
-
 }  // namespace
-
-StreamKeywordLine stream_keyword_line_before(std::string_view before, bool from_file_start) {
-  if (before.empty()) return StreamKeywordLine::None;
-  if (!line_end(before.back())) {
-    // Still on a line: the keyword must be seen on it.
-    const size_t start = before.find_last_of("\r\n");
-    const bool whole_line = start != std::string_view::npos || from_file_start;
-    return holds_stream_keyword(start == std::string_view::npos ? before : before.substr(start + 1), whole_line)
-               ? StreamKeywordLine::Inside
-               : StreamKeywordLine::None;
-  }
-  // The line end the engine stepped over after the keyword: LF, CR LF, or a lone CR.
-  if (before.back() == '\n' && before.size() >= 2 && before[before.size() - 2] == '\r') before.remove_suffix(1);
-  before.remove_suffix(1);
-  const size_t start = before.find_last_of("\r\n");
-  // A line that began before what was looked at may hold the keyword there.
-  if (start == std::string_view::npos && !from_file_start) return StreamKeywordLine::Ended;
-  return holds_stream_keyword(start == std::string_view::npos ? before : before.substr(start + 1))
-             ? StreamKeywordLine::Ended
-             : StreamKeywordLine::None;
-}
 
 std::optional<ReadFailure> read_failure(ReadVerdict verdict, int read_error) {
   switch (verdict) {
@@ -107,21 +61,17 @@ SupersedingJobProbe waiting_job_probe(const JobReceiver& jobs, const PendingJobs
   return job_probe(jobs, pending, [](const PdfJob&) { return true; });
 }
 
-ReadGate::ReadGate(uint64_t file_length, SupersedingJobProbe probe, ReadOnEnds read_on_ends, BytesBefore bytes_before)
+ReadGate::ReadGate(uint64_t file_length, SupersedingJobProbe probe, ReadOnEnds read_on_ends)
     : file_length_(file_length),
       limit_(std::max(READ_BOUND_MIN, saturating_product(file_length, READ_BOUND_FILE_MULTIPLE))),
       probe_(std::move(probe)),
-      read_on_ends_(std::move(read_on_ends)),
-      bytes_before_(std::move(bytes_before)) {}
+      read_on_ends_(std::move(read_on_ends)) {}
 
 void ReadGate::restart() {
   read_ = 0;
   stopped_ = false;
   verdict_ = ReadVerdict::Whole;
   read_error_ = 0;
-  last_end_ = NOWHERE;
-  last_size_ = 0;
-  cuts_ = {};
   // Given back, not only emptied: a repair's bookkeeping can be large.
   runs_ = {};
   runs_by_block_ = {};
@@ -156,42 +106,11 @@ bool ReadGate::admit(uint64_t offset, uint64_t size) {
   return true;
 }
 
-bool ReadGate::read_unasked(uint64_t offset, uint64_t size, uint64_t end) {
+bool ReadGate::read_unasked(uint64_t offset, uint64_t size, ReadPlace& last) {
   if (!stopped_ && (read_ > limit_ || moot())) stop();
-  if (!stopped_) return true;
-  // No step of a scan comes in this size: a stream's copy, or a read made once.
-  if (!parser_refill_size(size) && offset + size != end) return true;
-  // The copy of a stream exactly a refill long, from where a refused refill left the parser.
-  if (cuts_.contains(offset)) return true;
-  // Without a way to look, any read may be a stream's copy; so may bytes the file cannot give
-  // now (the read itself then fails, and tells why).
-  if (!bytes_before_) return true;
-  const std::optional<std::string> before = line_before(offset);
-  if (!before) return true;
-  const StreamKeywordLine line = stream_keyword_line_before(*before, before->size() == offset);
-  const bool reads_on = offset == last_end_ && size == last_size_;
-  if (line == StreamKeywordLine::Ended && !reads_on) return true;
-  // Refused: if the parser was on its way along the keyword's line, its copy begins here.
-  if (cuts_.size() < STREAM_LINE_CUTS_MAX) {
-    if (line == StreamKeywordLine::Inside) cuts_.insert(offset);
-    if (line == StreamKeywordLine::Ended && before->back() == '\r') cuts_.insert(offset - 1);
-  }
-  return false;
-}
-
-std::optional<std::string> ReadGate::line_before(uint64_t offset) const {
-  std::optional<std::string> before = bytes_before_(offset, STREAM_LINE_LOOK_BACK);
-  // The last byte may be the line end of the line before: it begins no line the read is on.
-  if (!before || before->size() < STREAM_LINE_LOOK_BACK ||
-      before->find_last_of("\r\n", before->size() - 2) != std::string::npos) {
-    return before;
-  }
-  return bytes_before_(offset, STREAM_LINE_LOOK_BACK_MAX);
-}
-
-void ReadGate::note_read(uint64_t offset, uint64_t size) {
-  last_end_ = offset + size;
-  last_size_ = size;
+  if (stopped_ && offset == last.end && size == last.size) return false;
+  last = {offset + size, size};
+  return true;
 }
 
 void ReadGate::stop() {

@@ -9,13 +9,13 @@
 // stopped once a job waits that makes it moot (a newer open, a close, the end of the worker) or
 // once it has read its bound. From then on it is granted only a range that begins where a range
 // granted to it began and is strictly shorter, however long ago that was and however much was
-// read since; nothing else. The engine checks a stream's range (its length and a little more),
-// reads on to the word `endstream` past any amount of white space and comments, each refill a
-// question of its own, and only then copies the stream from the start of the range it checked:
-// the copy is always shorter than its check, so it is always granted, and it is the one read
-// whose refusal would end the process. A repair that goes on scanning the file asks for pieces
-// at offsets it was not granted before, or asks again exactly what its earlier pass was
-// granted, and ends at the first such question.
+// read since; nothing else, and what it reads then, zeros stand in for. The engine checks a
+// stream's range (its length and a little more), reads on to the word `endstream` past any amount
+// of white space and comments, each refill a question of its own, and only then copies the stream
+// from the start of the range it checked: the copy is always shorter than its check, so it is
+// always granted, and it is the one read whose refusal would end the process. A repair that goes
+// on scanning the file asks for pieces at offsets it was not granted before, or asks again exactly
+// what its earlier pass was granted, and ends at the first such question.
 //
 // Merging granted bytes into intervals would be simpler but does not stop a repair: the engine
 // scans a damaged file over and over, each pass inside what the first one read (measured on a
@@ -27,9 +27,7 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 #include <utility>
 
@@ -77,37 +75,18 @@ struct ReadOnEnd {
 };
 using ReadOnEnds = std::function<ReadOnEnd(uint64_t from, uint64_t to)>;
 
-// Up to `count` bytes of the file that end at `offset` (fewer at its start); nothing when the file
-// cannot give them.
-using BytesBefore = std::function<std::optional<std::string>(uint64_t offset, size_t count)>;
-// How far back the gate looks for the keyword on the line before a read. The engine skips
-// whatever follows the keyword up to the line end; a file holds at most a few blanks there, and
-// the gate looks further back, up to STREAM_LINE_LOOK_BACK_MAX, only when these bytes hold no line
-// end.
-inline constexpr size_t STREAM_LINE_LOOK_BACK = 256;
-inline constexpr size_t STREAM_LINE_LOOK_BACK_MAX = size_t{64} << 10;
-// Where a read lies against a line that holds the keyword `stream` as a word of its own, judged
-// from `before`, the bytes just before it (`from_file_start`: they begin at the file's start).
-enum class StreamKeywordLine {
-  None,
-  // Right after the line's end (LF, CR LF or a lone CR): the engine copies a stream's data from
-  // there. A line longer than what `before` holds is taken as one that may hold the keyword.
-  Ended,
-  // On the line, after the keyword: the parser refills its buffer there on its way to the line
-  // end. The keyword must be in `before`, as a word that begins there.
-  Inside,
-};
-StreamKeywordLine stream_keyword_line_before(std::string_view before, bool from_file_start);
-
-// The sizes the engine's parser refills its buffer in: 512 bytes, and 4 KiB while it rebuilds a
-// cross-reference from a scan; near the file's end, whatever is left. It copies a stream's data in
-// one read of the stream's length, which always ends before the file's end.
+// The parser reads forward in refills, each beginning where the one before it ended and in one
+// size: PARSER_REFILL_MAX, and this while a repair scans the file to rebuild a cross-reference
+// (the cross-reference table is read in blocks of its own size, one after the other too).
 inline constexpr uint64_t PARSER_BUFFER_MAX = 4096;
-inline constexpr bool parser_refill_size(uint64_t size) { return size == PARSER_REFILL_MAX || size == PARSER_BUFFER_MAX; }
-// How many places a stopped piece of work keeps where its refills along keywords' lines were
-// refused. The engine may ask again where a read failed, and be given it there: the bound keeps
-// a line running on through a hole or a crafted stream from feeding a scan.
-inline constexpr size_t STREAM_LINE_CUTS_MAX = 32;
+
+// Where the last read given to one engine load ended, and its size: where that load's parser
+// steps next if it reads on.
+struct ReadPlace {
+  static constexpr uint64_t NOWHERE = ~uint64_t{0};
+  uint64_t end = NOWHERE;
+  uint64_t size = 0;
+};
 
 // How many runs of granted ranges one piece of work may gather before it is stopped as one past
 // its bound: some 30 MB of bookkeeping. Measured: the repairs of damaged copies of the samples
@@ -153,8 +132,7 @@ std::string open_refusal_text(const ReadFailure& failure);
 
 class ReadGate {
  public:
-  explicit ReadGate(uint64_t file_length, SupersedingJobProbe probe = {}, ReadOnEnds read_on_ends = {},
-                    BytesBefore bytes_before = {});
+  explicit ReadGate(uint64_t file_length, SupersedingJobProbe probe = {}, ReadOnEnds read_on_ends = {});
 
   // A new piece of work: its own count, nothing granted yet, nothing refused.
   void restart();
@@ -179,23 +157,26 @@ class ReadGate {
   bool grants_whole_file(uint64_t offset, uint64_t size) const {
     return whole_file_asked_ && offset == 0 && size == file_length_;
   }
-  // A read of `size` bytes at `offset` that the engine did not ask about first, in a load that is
-  // told the file ends at `end`: whether the file may give it. Once the work is stopped, every read
-  // the engine may copy a stream with is given, for it aborts when that copy fails, and enough of
-  // the rest fail that a scan ends within a few reads (the parser takes a failed read for the
-  // file's end, which it meets without harm):
-  // - a read in no refill's size (parser_refill_size, or up to `end`) is a copy or a read made
-  //   once, never a step of a scan: given without looking;
-  // - a read in a refill's size is a stream's copy too when the stream is exactly that long; it is
-  //   given where such a copy begins: right after a stream keyword's line, unless it begins where
-  //   the read before it ended and is as long (the parser reading on, a search through a stream's
-  //   data or a scan, which a copy never is); or where a refill along such a line was refused (the
-  //   parser then takes the data to begin there, or at the CR before, when it looked for an LF
-  //   after one);
-  // - every other refill fails.
-  bool read_unasked(uint64_t offset, uint64_t size, uint64_t end);
-  // A read that read_unasked let through and the file gave.
-  void note_read(uint64_t offset, uint64_t size);
+  // A read of `size` bytes at `offset` that the engine did not ask about first, by the load whose
+  // last given read was `last` (updated when this one is given): whether it is given. Until the
+  // work is stopped, every read is. After the stop, two facts of the engine's parser decide,
+  // without a look at the bytes:
+  // - it reads forward in refills that follow one another, each beginning where the one before it
+  //   ended and as long, and it retries a refused refill at the same place: a scan's next step
+  //   always begins where the last read ended, in its size;
+  // - it copies a stream's data from S only after reading at or past S (the check for `endstream`
+  //   at S + length, the search for `endstream` and `endobj` from S, or the refill that holds the
+  //   keyword line's end): the read just before a copy ends past the copy's start, so a copy never
+  //   begins where the last read ended.
+  // So only a scan's next step (or its retry) is refused, which ends any scan within a few reads;
+  // every other read is given, and no copy, whose failure ends the process, is ever refused.
+  // What a read after the stop gives is zeros (stopped()): they hold no word, and nothing
+  // parsed from them is shown, since stopped work answers as such and its document is loaded
+  // afresh before its next job.
+  bool read_unasked(uint64_t offset, uint64_t size, ReadPlace& last);
+  // The piece of work is stopped: what it reads from now on, zeros stand in for, and nothing more
+  // is read from the file.
+  bool stopped() const { return stopped_; }
 
   ReadVerdict verdict() const { return verdict_; }
   // The errno of a failed read (ReadVerdict::ReadFailed).
@@ -234,15 +215,6 @@ class ReadGate {
   // could not read, and parses it again on every job that needs it. A look that gave way or
   // met a failed read keeps nothing: the next piece of work looks again.
   std::unordered_map<uint64_t, bool> read_on_within_bound_;
-  BytesBefore bytes_before_;
-  static constexpr uint64_t NOWHERE = ~uint64_t{0};
-  // Where the last read the file gave this piece of work ended, and its size.
-  uint64_t last_end_ = NOWHERE;
-  uint64_t last_size_ = 0;
-  // Where refills along keywords' lines refused since the stop left the parser.
-  std::unordered_set<uint64_t> cuts_;
-  // The bytes before `offset` up to the start of their line, as far as STREAM_LINE_LOOK_BACK_MAX.
-  std::optional<std::string> line_before(uint64_t offset) const;
   bool whole_file_asked_ = false;
 };
 

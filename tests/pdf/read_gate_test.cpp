@@ -1,5 +1,6 @@
 // What the engine is granted: ranges inside the file, one at a time, until the piece of work
-// is moot or has read its bound; after that only what it was granted before.
+// is moot or has read its bound; after that only what it was granted before, and of a load that
+// was granted the whole file, every read but a scan's next step.
 #include "pdf/read_gate.h"
 
 #include <gtest/gtest.h>
@@ -239,41 +240,10 @@ TEST(ReadGate, ReadingOnPastTheBoundIsRefusedAsAnObjectTooLarge) {
   EXPECT_EQ(gate.verdict(), ReadVerdict::RangeTooLarge);
 }
 
-namespace {
-
-// The engine's reads of `file` through a gate that was granted the whole file, as its block reader
-// makes them: asked first, then told what the file gave.
-struct EngineReads {
-  explicit EngineReads(const std::string& bytes)
-      : file(bytes),
-        gate(
-            file.size(), [this] { return moot; }, {},
-            [this](uint64_t offset, size_t count) -> std::optional<std::string> {
-              ++looked;
-              const uint64_t from = offset - std::min<uint64_t>(offset, count);
-              return file.substr(from, offset - from);
-            }) {}
-  bool read(uint64_t offset, uint64_t size) {
-    if (!gate.read_unasked(offset, size, file.size())) return false;
-    gate.note_read(offset, size);
-    return true;
-  }
-  std::string file;
-  bool moot = false;
-  int looked = 0;
-  ReadGate gate;
-};
-
-}  // namespace
-
-// Once a load was granted the whole file while it looked for a page, the engine asks nothing
-// more for it: its reads are where the stop is made. After the stop, a read in no refill's size is
-// given without a look (a stream's copy, or a read made once); a read in a refill's size is given
-// when it begins right after the line end of a line holding the keyword `stream`, where the engine
-// copies a stream's data (it aborts when that copy fails), or, asked again, where a refill along
-// such a line was refused; every other read fails. The whole file granted at any other time is no
+// Once a load was granted the whole file while it looked for a page, the engine asks nothing more
+// for it: its reads are where the stop is made. The whole file granted at any other time is no
 // grant of the whole file.
-TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
+TEST(ReadGate, OnlyTheWholeFileAskedForWhileALoadLooksForAPageIsItsGrant) {
   for (bool looking_for_a_page : {false, true}) {
     SCOPED_TRACE(looking_for_a_page);
     ReadGate gate(kFile);
@@ -284,200 +254,106 @@ TEST(ReadGate, AfterTheWholeFileIsGrantedTheStopIsMadeWhereTheEngineReads) {
     gate.expect_whole_file(false);
     EXPECT_FALSE(gate.grants_whole_file(0, kFile));
   }
-
-  // Each case: the bytes of the file just before the read, which begins at their end; whether a
-  // refill's size is given there; whether it is when asked again after it was refused (the
-  // parser's refill along the keyword's line, which leaves it there).
-  struct Case {
-    const char* name;
-    std::string before;
-    bool given;
-    bool given_again = false;
-  };
-  const std::string object = "4 0 obj\n<< /Length 5 0 R >>";
-  const Case cases[] = {
-      {"after `stream` and LF", object + "\nstream\n", true},
-      {"after `stream` and CR LF", object + "\nstream\r\n", true},
-      {"after `stream` and a lone CR", object + "\nstream\r", true},
-      {"after blanks that follow the keyword", object + "\nstream \t\n", true},
-      {"after anything else the engine skips to the line end", object + "\nstream % made by hand\r\n", true},
-      {"the keyword right after the dictionary", object + "stream\n", true},
-      {"the keyword as the file's first line", "stream\n", true},
-      {"a line longer than the look back, its start unseen", std::string(STREAM_LINE_LOOK_BACK_MAX, 'x') + "\n", true},
-      {"after `endstream`", object + "\nstream\nBT ET\nendstream\n", false},
-      {"after a word that only begins with the keyword", object + "\nstreams\n", false},
-      {"after a line without it", object + "\nstream\nBT\n0 0 m\n", false},
-      {"after the keyword on the line before", object + "\nstream\n\n", false},
-      {"after LF then CR: the engine stops at the LF", object + "\nstream\n\r", false},
-      {"inside a line", object + "\nstream\nBT", false},
-      {"inside the keyword", object + "\nstrea", false},
-      {"a long line from the file's start without it", std::string(STREAM_LINE_LOOK_BACK / 2, 'x') + "\n", false},
-      {"the file's start", "", false},
-      {"right after the keyword", object + "\nstream", false, true},
-      {"after a blank that follows the keyword, before the line end", object + "\nstream ", false, true},
-      {"inside a comment after the keyword", object + "\nstream % made by", false, true},
-      {"on the file's first line, after the keyword", "stream  ", false, true},
-      {"on a line whose keyword lies past the first look back",
-       object + "\nstream" + std::string(4 * STREAM_LINE_LOOK_BACK, ' '), false, true},
-      {"on a line after `endstream`", object + "\nstream\nBT ET\nendstream ", false},
-      {"on a line after a word that only begins with the keyword", object + "\nstreams ", false},
-      {"on a line longer than the look back, its start unseen", std::string(2 * STREAM_LINE_LOOK_BACK_MAX, 'x'), false},
-      {"on a line whose keyword lies past the look back",
-       object + "\nstream" + std::string(STREAM_LINE_LOOK_BACK_MAX, ' '), false},
-      {"where the look back begins inside `endstream`",
-       std::string(100, 'x') + "end" + "stream" + std::string(STREAM_LINE_LOOK_BACK_MAX - 6, ' '), false},
-  };
-  for (const Case& c : cases) {
-    for (uint64_t refill : {PARSER_REFILL_MAX, PARSER_BUFFER_MAX}) {
-      SCOPED_TRACE(std::string(c.name) + ", refills of " + std::to_string(refill));
-      EngineReads engine(c.before + std::string(8192, 'D'));
-      const uint64_t at = c.before.size();
-      // Before the stop every read is given, and nothing is looked at.
-      EXPECT_TRUE(engine.read(at, refill));
-      EXPECT_TRUE(engine.read(at + refill, refill));
-      EXPECT_EQ(engine.looked, 0);
-      engine.moot = true;
-      // A copy of a stream, or a read made once: given however it lies, without a look.
-      EXPECT_TRUE(engine.read(at + 1000, 100));
-      EXPECT_TRUE(engine.read(at, refill - 1));
-      EXPECT_EQ(engine.looked, 0);
-      EXPECT_EQ(engine.read(at, refill), c.given);
-      EXPECT_EQ(engine.read(at, refill), c.given || c.given_again) << "asked again";
-      // The refill that reads on from a given one: the data, never a line end.
-      EXPECT_FALSE(engine.read(at + refill, refill));
-      EXPECT_EQ(engine.gate.verdict(), ReadVerdict::Stopped);
-      // The next piece of work reads again from anywhere, until it is stopped in turn.
-      engine.moot = false;
-      engine.gate.restart();
-      EXPECT_TRUE(engine.read(at + refill, refill));
-      EXPECT_EQ(engine.gate.verdict(), ReadVerdict::Whole);
-    }
-  }
-
-  // Bytes the file cannot give now may be the keyword's line: the read is given (it then fails
-  // by itself, and tells why).
-  ReadGate gate(kFile, [] { return true; }, {}, [](uint64_t, size_t) { return std::optional<std::string>(); });
-  EXPECT_TRUE(gate.read_unasked(4096, 512, kFile));
-  EXPECT_EQ(gate.verdict(), ReadVerdict::Stopped);
 }
 
-// After the stop, the parser reading on in its buffer's size (a search through a stream's data, a
-// scan) fails at its first refill, after a line holding the keyword too, while the copy of a stream
-// of any size is given where the parser takes its data to begin: right after the keyword's line,
-// where a refill on the way there failed, or at the CR before the refill that looked for its LF.
-// A read up to the file's end is a refill too.
-TEST(ReadGate, AStoppedParserReadsOnNowhereAndEveryCopyIsGiven) {
-  // A read of the script: its offset and size, and whether it is given.
+// The reads of a load granted the whole file. Until the stop every read is given. After it, a
+// read is refused only when it begins where the load's last given read ended and is as long (the
+// parser's next refill of a scan, or its retry at the same place); every other read is given,
+// whatever its size or place, so that no copy of a stream's data is ever refused: the parser
+// copies from S only after a read at or past S.
+TEST(ReadGate, AStoppedLoadIsRefusedOnlyAScansNextStep) {
   struct Read {
     uint64_t offset;
     uint64_t size;
     bool given;
   };
   struct Case {
-    const char* name;
-    std::string file;
+    std::string name;
     std::vector<Read> before_stop;
     std::vector<Read> after_stop;
   };
-  const std::string head = "4 0 obj\n<< /Length 12 >>\nstream";
-  const std::string data = "BT 0 0 m ET\n";
-  const std::string end = "endstream\nendobj\n";
-  const uint64_t keyword_end = head.size();
-  // The data's start after `line_end`, which ends `blanks` blanks after the keyword.
-  const auto data_at = [&](size_t blanks, const std::string& line_end) { return keyword_end + blanks + line_end.size(); };
-  const auto with_line = [&](size_t blanks, const std::string& line_end) {
-    return head + std::string(blanks, ' ') + line_end + data + end + std::string(8192, ' ');
-  };
-  std::string lines;  // a stream's data of lines that hold the word, 16 bytes each
-  while (lines.size() < 16384) lines += "% stream 123456\n";
-  const uint64_t lines_at = keyword_end + 1;
-  const std::string searched = head + "\n" + lines + end + std::string(4096, ' ');
-  const Case cases[] = {
-      {"blanks past the look back: the refill along them refused, the copy from there given in any size",
-       with_line(600, "\n"),
-       {{0, 512, true}},
-       {{512, 512, false}, {512, data_at(600, "\n") + data.size() - 512, true}, {512, 512, true}, {1024, 512, false}}},
-      {"the copy from where the line ends, in a refill's size",
-       with_line(600, "\n"),
-       {{0, 512, true}},
-       {{data_at(600, "\n"), 512, true}}},
-      {"the line end the last byte of a refill: the parser reading on from it fails, and is no copy",
-       with_line(1024 - keyword_end - 1, "\n"),
-       {{0, 512, true}, {512, 512, true}},
-       {{1024, 512, false}, {1024, 512, false}, {1024, data.size(), true}}},
-      {"a lone CR the last byte of a refill: the refill that looks for its LF fails, the copy from the CR is given",
-       with_line(512 - keyword_end - 1, "\r"),
-       {{0, 512, true}},
-       {{512, 512, false}, {511, 512, true}, {511, data.size() + 1, true}}},
-      {"a line as long without the keyword: no refill along it, asked again either",
-       "4 0 obj\n<< /Length 12 >>\n%" + std::string(1200, 'x') + "\n" + std::string(4096, ' '),
-       {{0, 512, true}},
-       {{512, 512, false}, {512, 512, false}}},
-      {"`endstream` cut by a refill's end is not the keyword",
-       std::string(512 - 3, 'x') + "\nendstream" + std::string(600, ' ') + "\n" + std::string(4096, ' '),
-       {{0, 512, true}},
-       {{512, 512, false}, {512, 512, false}}},
-      {"a search through lines that hold the word: each refill after such a line's end",
-       searched,
-       {{lines_at, 512, true}, {lines_at + 512, 512, true}},
-       {{lines_at + 1024, 512, false}, {lines_at + 1024, 512, false}, {lines_at + 1024, 100, true}}},
-      {"the same in the repair's refills",
-       searched,
-       {{lines_at, 4096, true}},
-       {{lines_at + 4096, 4096, false}, {lines_at + 4096, 4096, false}, {lines_at + 4096, 512, true}}},
-      {"a search that begins at the data's start, then reads on",
-       searched,
-       {},
-       {{lines_at, 512, true}, {lines_at + 512, 512, false}}},
-      {"a read up to the file's end reads on as a refill does",
-       searched,
-       {{searched.size() - 4096 - 100, 4096, true}},
-       {{searched.size() - 100, 100, false}}},
-  };
+  // The parser's refills while it parses, while a repair scans, and the cross-reference table's
+  // blocks of 1,024 entries.
+  constexpr uint64_t kTableBlock = 1024 * 20;
+  constexpr uint64_t kAt = 10 * kMiB;
+  std::vector<Case> cases;
+  for (uint64_t step : {PARSER_REFILL_MAX, PARSER_BUFFER_MAX, kTableBlock}) {
+    const std::string in = ", in steps of " + std::to_string(step);
+    cases.push_back({"a scan's next step, and its retry" + in,
+                     {{kAt, step, true}, {kAt + step, step, true}},
+                     {{kAt + 2 * step, step, false}, {kAt + 2 * step, step, false}}});
+    cases.push_back({"a scan stopped before its first step" + in,
+                     {},
+                     {{kAt, step, true}, {kAt + step, step, false}, {kAt + step, step, false}}});
+    // A stream's data from S, after the read that holds its keyword line's end or the check for
+    // `endstream` at S + length: the copy of any size, a refill's too.
+    for (uint64_t copy : {uint64_t{1}, uint64_t{100}, PARSER_REFILL_MAX - 1, PARSER_REFILL_MAX, PARSER_REFILL_MAX + 1,
+                          PARSER_BUFFER_MAX, kTableBlock, 5 * kMiB}) {
+      const std::string of = ", a copy of " + std::to_string(copy) + in;
+      cases.push_back({"from inside the last refill" + of, {{kAt, step, true}}, {{kAt + 7, copy, true}}});
+      cases.push_back({"from the last refill's end minus one (a lone CR)" + of,
+                       {{kAt, step, true}},
+                       {{kAt + step - 1, copy, true}}});
+      cases.push_back({"from the last refill's start" + of, {{kAt, step, true}}, {{kAt, copy, true}}});
+      cases.push_back({"after the check at the data's end" + of,
+                       {{kAt, step, true}},
+                       {{kAt + step + copy, PARSER_REFILL_MAX, true}, {kAt + step, copy, true}}});
+      cases.push_back({"after a refused step, from inside the last given refill" + of,
+                       {{kAt, step, true}},
+                       {{kAt + step, step, false}, {kAt + step - 3, copy, true}}});
+      if (copy != step) {
+        cases.push_back({"right after the last refill, in another size" + of,
+                         {{kAt, step, true}},
+                         {{kAt + step, copy, true}, {kAt + step, copy, true}}});
+        cases.push_back({"after a refused step, from where it was refused" + of,
+                         {{kAt, step, true}},
+                         {{kAt + step, step, false}, {kAt + step, copy, true}}});
+      }
+    }
+  }
+  // A read given after the stop is a place the scan steps on from.
+  cases.push_back({"reading on from a read given after the stop",
+                   {{kAt, 512, true}},
+                   {{0, 4096, true}, {4096, 4096, false}, {20 * kMiB, 512, true}, {20 * kMiB + 512, 512, false}}});
+  cases.push_back({"reading on up to the file's end", {{kFile - 612, 512, true}}, {{kFile - 100, 100, true}}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EngineReads engine(c.file);
-    for (const Read& r : c.before_stop) EXPECT_TRUE(engine.read(r.offset, r.size)) << r.offset;
-    engine.moot = true;
-    for (const Read& r : c.after_stop) EXPECT_EQ(engine.read(r.offset, r.size), r.given) << r.offset << " " << r.size;
-    EXPECT_EQ(engine.gate.verdict(), ReadVerdict::Stopped);
+    bool waiting = false;
+    ReadGate gate(kFile, [&waiting] { return waiting; });
+    ReadPlace last;
+    for (const Read& r : c.before_stop) ASSERT_TRUE(gate.read_unasked(r.offset, r.size, last)) << r.offset;
+    EXPECT_FALSE(gate.stopped());
+    waiting = true;
+    for (const Read& r : c.after_stop) {
+      EXPECT_EQ(gate.read_unasked(r.offset, r.size, last), r.given) << r.offset << "+" << r.size;
+    }
+    EXPECT_TRUE(gate.stopped());
+    EXPECT_EQ(gate.verdict(), ReadVerdict::Stopped);
   }
 }
 
-// The engine may ask again where a read failed: along a keyword's line that runs on through a hole,
-// it would be given a refill further at each turn. A stopped piece of work keeps only
-// STREAM_LINE_CUTS_MAX places where such refills failed; the next piece of work forgets them, and
-// where the stopped one read last.
-TEST(ReadGate, RefusedRefillsAlongAKeywordsLineAreGivenAgainOnlySoOften) {
-  const std::string file = "4 0 obj\n<< /Length 12 >>\nstream" + std::string(STREAM_LINE_LOOK_BACK_MAX / 2, ' ') + "\nBT 0 0 m ET\n";
-  EngineReads engine(file);
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    EXPECT_TRUE(engine.read(0, 512));
-    engine.moot = true;
-    uint64_t at = 512;
-    for (size_t cut = 0; cut < STREAM_LINE_CUTS_MAX; ++cut, at += 512) {
-      EXPECT_FALSE(engine.read(at, 512));
-      EXPECT_TRUE(engine.read(at, 512)) << "asked again";
-    }
-    EXPECT_FALSE(engine.read(at, 512));
-    EXPECT_FALSE(engine.read(at, 512)) << "asked again past the bound";
-    EXPECT_TRUE(engine.read(at, 12)) << "a copy from there";
-    engine.moot = false;
-    engine.gate.restart();
-    EXPECT_TRUE(engine.read(0, 512));
-    EXPECT_TRUE(engine.read(512, 512)) << "forgotten";
-    engine.gate.restart();
-  }
-  // A refill that goes on from the last read of the stopped work, as a search would, is judged
-  // afresh: right after a line that holds the keyword, it may be a copy.
-  EngineReads search("4 0 obj\n<< /Length 12 >>\nstream\n" + std::string(600, 'x') + "\n% stream\n" +
-                     std::string(4096, ' '));
-  const uint64_t line_end = search.file.find("% stream\n") + 9;
-  EXPECT_TRUE(search.read(line_end - 512, 512));
-  search.moot = true;
-  EXPECT_FALSE(search.read(line_end, 512)) << "reading on";
-  search.gate.restart();
-  EXPECT_TRUE(search.read(line_end, 512));
-  EXPECT_EQ(search.gate.verdict(), ReadVerdict::Stopped);
+// The step that is refused is the one of the load that reads: another load of the file reads from
+// where it was. The next piece of work, not stopped, reads from anywhere again, and reading past
+// its bound stops it as a waiting job does.
+TEST(ReadGate, TheStepRefusedIsTheReadingLoadsOwn) {
+  bool waiting = false;
+  ReadGate gate(kFile, [&waiting] { return waiting; });
+  ReadPlace plain;
+  ReadPlace linearized;
+  ASSERT_TRUE(gate.read_unasked(4096, 512, plain));
+  ASSERT_TRUE(gate.read_unasked(0, 512, linearized));
+  waiting = true;
+  EXPECT_TRUE(gate.read_unasked(512, 512, plain)) << "the other load's next step";
+  EXPECT_FALSE(gate.read_unasked(512, 512, linearized)) << "its own";
+  EXPECT_FALSE(gate.read_unasked(1024, 512, plain));
+  waiting = false;
+  gate.restart();
+  EXPECT_FALSE(gate.stopped());
+  EXPECT_TRUE(gate.read_unasked(1024, 512, plain));
+  EXPECT_TRUE(gate.read_unasked(1536, 512, plain));
+  EXPECT_EQ(gate.verdict(), ReadVerdict::Whole);
+  gate.count_read(READ_BOUND_FILE_MULTIPLE * kFile + 1);
+  EXPECT_FALSE(gate.read_unasked(2048, 512, plain));
+  EXPECT_TRUE(gate.read_unasked(2048, 100, plain));
+  EXPECT_EQ(gate.verdict(), ReadVerdict::Stopped);
 }

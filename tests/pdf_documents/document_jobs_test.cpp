@@ -325,6 +325,57 @@ TEST_F(DocumentJobs, BlockReadDeliversWholeBlocksInsideTheFile) {
   EXPECT_EQ(file.gate().verdict(), ReadVerdict::FileShrank);
 }
 
+// Once the work is stopped, zeros stand in for every read it is given, and nothing more is read
+// from the file (here, rewritten after the stop, so that a read would show): through the
+// questions the engine asks, and through the reads of a load granted the whole file, where only a
+// scan's next step is refused.
+TEST_F(DocumentJobs, AfterAStopZerosStandInForEveryReadAndTheFileIsNotRead) {
+  for (bool whole_file : {false, true}) {
+    SCOPED_TRACE(whole_file);
+    const std::string path = in_dir("stopped.bin");
+    docs::write_file(path, std::string(8192, 'a'));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    bool waiting = false;
+    DocumentFile file(fd, 8192, 0, [&waiting] { return waiting; });
+    FileLoad load(file);
+    auto* access = load.access();
+    auto* avail = load.avail();
+    // Asked first, as the engine asks, unless the load was granted the whole file.
+    const auto read = [&](unsigned long position, unsigned long size, std::string* out = nullptr) {
+      if (!load.whole_file_granted() && avail->IsDataAvail(avail, position, size) == 0) return -1;
+      std::string buffer(size, 'x');
+      const int got = access->m_GetBlock(access->m_Param, position, reinterpret_cast<unsigned char*>(buffer.data()), size);
+      if (out != nullptr) *out = buffer;
+      return got;
+    };
+    if (whole_file) {
+      file.gate().expect_whole_file(true);
+      ASSERT_EQ(avail->IsDataAvail(avail, 0, 8192), 1);
+      file.gate().expect_whole_file(false);
+      ASSERT_TRUE(load.whole_file_granted());
+    }
+    std::string bytes;
+    ASSERT_EQ(read(0, 2048, &bytes), 2048);
+    EXPECT_EQ(bytes, std::string(2048, 'a'));
+    ASSERT_EQ(read(4096, 512, &bytes), 512);
+    waiting = true;
+    docs::write_file(path, std::string(8192, 'b'));
+    // The copy of what was granted before (a stream checked, then copied) and, granted the whole
+    // file, any read but the next step: zeros.
+    EXPECT_EQ(read(0, 1000, &bytes), 1000);
+    EXPECT_EQ(bytes, std::string(1000, '\0'));
+    if (whole_file) {
+      EXPECT_EQ(read(1000, 1000, &bytes), 0) << "the next step";
+      EXPECT_EQ(read(5000, 512, &bytes), 512);
+      EXPECT_EQ(bytes, std::string(512, '\0'));
+    } else {
+      EXPECT_EQ(read(4096, 512), -1) << "asked again as granted";
+    }
+    EXPECT_EQ(file.gate().verdict(), ReadVerdict::Stopped);
+  }
+}
+
 TEST_F(DocumentJobs, TitleFallsBackWithoutFileName) {
   EXPECT_EQ(document_title("/tmp/report.pdf"), "report.pdf");
   EXPECT_EQ(document_title("report.pdf"), "report.pdf");

@@ -65,13 +65,17 @@ std::atomic<off_t> g_last_block_end{0};
 // the job after it, which the worker may begin before the test has taken the count.
 std::atomic<ino_t> g_counted_file{0};
 std::atomic<long> g_file_reads{0};
+std::atomic<uint64_t> g_file_bytes{0};
 }  // namespace
 
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   ++g_reads;
   if (const ino_t counted = g_counted_file.load(); counted != 0) {
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_ino == counted) ++g_file_reads;
+    if (::fstat(fd, &info) == 0 && info.st_ino == counted) {
+      ++g_file_reads;
+      g_file_bytes += count;
+    }
   }
   // Every read's offset and size while a test keeps the log (the block reader, its look back
   // before a read and the look ahead all read here; the engine's own reads come in its buffer's
@@ -266,6 +270,9 @@ Arrivals expect_every_arrival_answers(const Work& work, const std::vector<long>&
   Arrivals seen;
   const auto judge = [&](long k, const std::string& record) {
     const Judged judged = judge_answer(work, record);
+    // Zeros stand in for every read after the stop.
+    EXPECT_EQ(judged.read_after_arrival, std::optional<uint64_t>(0))
+        << work.name << ": bytes read after the job arrived at question " << k;
     if (work.again) {
       if (!judged.again) {
         ADD_FAILURE() << record;
@@ -320,6 +327,7 @@ struct SentDuringWork {
   std::string stopped;        // the answer of the work it stopped
   std::string answer;         // its own answer
   long reads_after_send = 0;  // what the engine read from the send to the stopped work's answer
+  uint64_t bytes_after_send = 0;
   std::chrono::milliseconds latency{0};  // from the send to its own answer
 };
 
@@ -349,9 +357,14 @@ SentDuringWork send_during_work(PdfClient& client, EventChannel& channel, const 
   // Counted from when the job waits where the gate looks: what the worker read before, while this
   // thread was sending, is no read of stopped work.
   const long reads_at_send = g_file_reads;
+  const uint64_t bytes_at_send = g_file_bytes;
   std::optional<WorkerEvent> stopped = channel.receiver.receive();
   out.reads_after_send = g_file_reads - reads_at_send;
+  out.bytes_after_send = g_file_bytes - bytes_at_send;
   g_counted_file = 0;
+  // Zeros stand in for every read after the stop: what the file gave after the send is at most the
+  // one read the work was given before it met the job.
+  EXPECT_LE(out.reads_after_send, 1) << out.bytes_after_send << " bytes";
   std::optional<WorkerEvent> answer = channel.receiver.receive();
   if (!stopped || !answer) {
     ADD_FAILURE() << "no answer";
@@ -548,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(ReadGateEngine, WorkStoppedAtAnyQuestion,
 
 const std::pair<const char*, std::string> kLastLines[] = {
     {"short", "% end\r\n"},
-    {"long", "%" + std::string(STREAM_LINE_LOOK_BACK + 44, 'c') + "\r\n"},
+    {"long", "%" + std::string(300, 'c') + "\r\n"},
     {"holding the keyword", "% stream\r\n"},
 };
 
@@ -1311,8 +1324,9 @@ TEST_F(ReadGateEngine, StreamsBackToBackAfterTheWholeFileQuestionStillStop) {
     EXPECT_EQ(result.stopped, "failed: " + kStoppedRender);
     EXPECT_EQ(result.answer.rfind(send.answer, 0), 0u) << result.answer;
     EXPECT_LT(result.reads_after_send, 40) << "the stopped rebuild read on through the streams";
-    std::printf("%s: answered %lld ms after it was sent, %ld reads after it\n", send.name,
-                static_cast<long long>(result.latency.count()), result.reads_after_send);
+    std::printf("%s: answered %lld ms after it was sent, %ld reads (%llu bytes) after it\n", send.name,
+                static_cast<long long>(result.latency.count()), result.reads_after_send,
+                static_cast<unsigned long long>(result.bytes_after_send));
     EXPECT_LT(result.latency, std::chrono::seconds(1));
   }
   ::unlink(path.c_str());
@@ -1369,8 +1383,9 @@ TEST_F(ReadGateEngine, AStoppedSearchThroughLinesEndingWhereItsRefillsBeginEnds)
       EXPECT_EQ(result.stopped, "failed: " + kStoppedRender);
       EXPECT_EQ(result.answer.rfind(send.answer, 0), 0u) << result.answer;
       EXPECT_LT(result.reads_after_send, 20) << "the stopped search read on through the stream";
-      std::printf("%s, %s: answered %lld ms after it was sent, %ld reads after it\n", kind, send.name,
-                  static_cast<long long>(result.latency.count()), result.reads_after_send);
+      std::printf("%s, %s: answered %lld ms after it was sent, %ld reads (%llu bytes) after it\n", kind, send.name,
+                  static_cast<long long>(result.latency.count()), result.reads_after_send,
+                  static_cast<unsigned long long>(result.bytes_after_send));
       EXPECT_LT(result.latency, std::chrono::seconds(1));
     }
     ::unlink(path.c_str());
