@@ -31,7 +31,23 @@
 //           runs on through the page stream's header;
 //   split   the parser's buffer made to end inside the keyword, around its line end, at the data's
 //           start or inside `endstream` (blanks before the dictionary move the stream until an
-//           unstopped render shows a refill of that size ending there).
+//           unstopped render shows a refill of that size ending there);
+//   highbyte the bytes 0x80 and 0xFF, which the engine's parser takes as white space, beside the
+//           keyword: between `>>` and `stream`, or on its line before the line end, or both;
+//           data of 512 or 4,096 bytes (and one byte off) or a drawing; in the page stream, or in
+//           the header of an object stream before it that holds its length, padded to those sizes;
+//   longline keyword lines of 64 KiB to 110 KB: blanks, now and then `endstream`/`endobj` words or
+//           a comment on them, any line end; /Length right, missing, short or long;
+//   many    33 to 80 streams, now and then up to 120: the page's content object an array of them
+//           (listed last first, so that the page's parser reads each one afresh), or other
+//           objects before the page stream; most keyword lines cross the end of the parser's first
+//           buffer over their object, or end in a lone CR right before it, their data of a
+//           refill's size or `% stream` lines;
+//   junk    1 to 1,024 bytes before `%PDF` (random, binary, text or blanks), the page stream laid
+//           as in `line`, `longline` or `exact`; the unstopped render tells whether the page was
+//           found by the rebuild's scan after the grant of the whole file (`not scanned` when not).
+// The table also counts the stops whose work read bytes after the stop arrived, and those bytes:
+// the gate's own looks and the reads it granted.
 // --jobs processes (the cores, unless told) take the layouts side by side. The gate under test is
 // the one of the tree it is built in: for another tree (an earlier rule), copy this file and
 // tests/support/stopped_work.* there, add this program's three lines of bench/CMakeLists.txt and
@@ -83,7 +99,7 @@ namespace {
 constexpr size_t kRefill = 512;
 constexpr size_t kScanRefill = 4096;
 
-const char* const kFamilies[] = {"line", "length", "exact", "pair", "objstm", "split"};
+const char* const kFamilies[] = {"line", "length", "exact", "pair", "objstm", "split", "highbyte", "longline", "many", "junk"};
 
 struct Rng {
   std::mt19937_64 bits;
@@ -257,6 +273,8 @@ struct Layout {
   std::string where;
   // Where the page stream's data begins in `after`: a read from there is its copy, not a refill.
   size_t data = 0;
+  // Bytes before the copy's `%PDF`, which the engine counts its offsets from.
+  std::string prefix;
   std::string contents() const { return before + std::string(pad, ' ') + after; }
 };
 
@@ -271,8 +289,112 @@ void lay_stream(Layout& layout, const std::string& number, const StreamObject& s
   layout.data = stream.data;
 }
 
+// As shown(), with the bytes from 0x80 on as \xHH (a terminal takes them for broken text).
+std::string seen(const std::string& bytes) {
+  std::string out;
+  for (const char c : shown(bytes)) {
+    if (static_cast<unsigned char>(c) < 0x80) {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+      out += hex;
+    }
+  }
+  return out;
+}
+
 std::string family_what(const std::string& line, const std::string& data_name, const Length& length) {
-  return "stream" + shown(line) + data_name + ", /Length " + length.name;
+  return "stream" + seen(line) + data_name + ", /Length " + length.name;
+}
+
+// The page's parser reads an object that it resolves from the object's start: its first buffer
+// over it ends this far past that.
+constexpr size_t kObjectBufferEnd = kRefill;
+
+const std::string kByte80(1, '\x80');
+const std::string kByteFF(1, '\xFF');
+
+// Data of `size` bytes that draws nothing, its lines holding the word `stream`, each line ended.
+std::string stream_comments(Rng& r, size_t size) {
+  std::string data;
+  while (data.size() < size) data += r.chance(0.6) ? "% stream\r\n" : r.chance(0.5) ? "% stream\r" : "q Q\n";
+  data.resize(size);
+  if (size > 0) data.back() = '\n';
+  return data;
+}
+
+// A keyword line of 64 KiB to 110 KB: blanks, words the parser looks for or a comment on it now
+// and then, any line end.
+std::string long_line(Rng& r) {
+  std::string tail = blanks(r, 65536 + r.below(110000 - 65536 + 1));
+  if (r.chance(0.3)) {
+    static const std::vector<std::string> words = {" endstream", " endobj", " endstream endobj", "endstream", " stream"};
+    tail.insert(r.below(tail.size() + 1), r.pick(words));
+  }
+  if (r.chance(0.25)) tail += " %" + std::string(r.count(600), r.chance(0.5) ? 'c' : ' ');
+  static const std::vector<std::string> ends = {"\n", "\r\n", "\r", "\r\r\n", "\n\r\n", "\r\n\r\n"};
+  return tail + r.pick(ends);
+}
+
+// Bytes that come before a file's header: random, binary, text or blanks, without `%PDF`.
+std::string junk(Rng& r, std::string& name) {
+  const size_t size = r.chance(0.5) ? 1 + r.below(1024) : 1 + r.count(1023);
+  std::string out(size, ' ');
+  switch (r.below(4)) {
+    case 0:
+      name = "random";
+      for (char& c : out) c = static_cast<char>(r.below(256));
+      break;
+    case 1:
+      name = "binary";
+      for (char& c : out) c = static_cast<char>(0x80 + r.below(128));
+      break;
+    case 2: {
+      name = "text";
+      static const std::vector<std::string> words = {"Received: ", "from ", "mail ", "PDF ", "%% ", "obj ", "stream ",
+                                                     "<html> ", "\n", "\r\n", "trailer ", "1 0 R ", "x", "-- "};
+      out.clear();
+      while (out.size() < size) out += r.pick(words);
+      out.resize(size);
+      break;
+    }
+    default:
+      name = "blanks";
+      for (char& c : out) c = " \n\r\t\0"[r.below(5)];
+  }
+  for (size_t at; (at = out.find("%PDF")) != std::string::npos;) out[at] = '#';
+  name = std::to_string(size) + " bytes of " + name;
+  return out;
+}
+
+// The page stream after a keyword line of 64 KiB to 110 KB. Half of them placed: a refill made
+// to end at the data's start (or around the line's end), which then begins, as the copy of a
+// refill's size would after a refill refused on the line; the length that size and the data
+// begun with `endstream` (an operator the drawing skips), so that the copy follows.
+void lay_long_line(Layout& layout, Rng& r, const std::string& number) {
+  const std::string line = long_line(r);
+  const bool placed = r.chance(0.5);
+  const size_t refill = r.chance(0.7) ? kRefill : kScanRefill;
+  const bool word_first = r.chance(placed ? 0.6 : 0.2);
+  const bool exact = r.chance(0.2);
+  const std::string data = (word_first ? std::string("endstream\n") : std::string()) +
+                           (exact ? drawing_of(r.chance(0.5) ? kRefill : kScanRefill) : drawing(r));
+  static const std::vector<LengthKind> kinds = {LengthKind::Right, LengthKind::Right, LengthKind::Missing,
+                                                LengthKind::Missing, LengthKind::Short, LengthKind::Long};
+  const Length length = placed && r.chance(0.6)
+                            ? Length{"/Length " + std::to_string(refill), "", "", "a refill's size"}
+                            : length_of(r.pick(kinds), data.size(), r);
+  const StreamObject stream = stream_object(length.entry, line, data);
+  lay_stream(layout, number, stream, length);
+  layout.what = family_what(line, std::string(word_first ? "endstream\\n" : "") +
+                                      (exact ? "{" + std::to_string(data.size()) + " bytes}" : "{drawing}"),
+                            length);
+  if (placed) {
+    layout.refill = refill;
+    layout.anchor = r.chance(0.7) ? stream.data : stream.line_end - 1 + r.below(stream.data - stream.line_end + 3);
+    layout.where = std::to_string(int(layout.anchor) - int(stream.data)) + " from the data's start";
+  }
 }
 
 Layout make_layout(int family, size_t index, uint64_t seed, const std::string& number) {
@@ -449,6 +571,164 @@ Layout make_layout(int family, size_t index, uint64_t seed, const std::string& n
     layout.anchor = anchor;
     layout.where = where;
     layout.what = family_what(line, exact ? "{" + std::to_string(data.size()) + " bytes}" : "{drawing}", length);
+  } else if (name == "highbyte") {
+    // 0x80 and 0xFF are white space to the engine's parser, not to a reader of words.
+    static const std::vector<std::string> befores = {
+        kByte80, kByteFF, kByteFF + kByteFF, kByte80 + " ", " " + kByteFF, "\t" + kByte80, "\r\n" + kByte80,
+        "\n" + kByteFF, kByte80 + kByteFF + kByte80, " " + kByte80 + " "};
+    static const std::vector<std::string> afters = {
+        kByte80 + "\n", kByteFF + "\n", kByteFF + kByteFF + "\r\n", " " + kByte80 + "\r\n", kByte80 + " \n",
+        kByte80 + "\r", kByteFF + "\r\n", kByte80 + kByteFF + kByte80 + "\n", "\t" + kByteFF + "\n"};
+    const int where = static_cast<int>(r.below(3));  // 0: before the keyword, 1: after it, 2: both
+    const std::string before_keyword = where != 1 ? r.pick(befores) : "\n";
+    const std::string line = where != 0 ? r.pick(afters) : writer_line(r);
+    static const std::vector<size_t> sizes = {512, 512, 4096, 4096, 511, 513, 4095, 4097};
+    const size_t size = r.pick(sizes);
+    const bool plain = r.chance(0.2);
+    const std::string header_shown = ">>" + seen(before_keyword) + "stream" + seen(line);
+    if (r.chance(0.65)) {
+      const std::string data = plain ? drawing(r) : drawing_of(size);
+      static const std::vector<LengthKind> kinds = {LengthKind::Right, LengthKind::Right, LengthKind::Missing,
+                                                    LengthKind::ReferenceBeforeNear, LengthKind::ReferenceAfterNear,
+                                                    LengthKind::ReferenceAfterFar};
+      const Length length = length_of(r.pick(kinds), data.size(), r);
+      lay_stream(layout, number, stream_object(length.entry, line, data, "\nendstream\nendobj\n", before_keyword), length);
+      layout.what = header_shown + (plain ? "{drawing}" : "{" + std::to_string(size) + " bytes}") + ", /Length " + length.name;
+    } else {
+      // In the header of the object stream that holds the page stream's length (object 97 holding
+      // object 99), its data padded to the size; the page stream's own keyword now and then so too.
+      const std::string data = drawing(r);
+      std::string held = "99 0 " + std::to_string(data.size()) + "\n";
+      if (!plain && held.size() < size) held.append(size - held.size(), ' ');
+      const bool page_too = r.chance(0.3);
+      const StreamObject stream = stream_object("/Length 99 0 R", page_too ? r.pick(afters) : writer_line(r), data,
+                                                "\nendstream\nendobj\n", page_too ? r.pick(befores) : "\n");
+      static const std::vector<std::string> hows = {"right", "right", "missing", "by reference"};
+      const std::string how = r.pick(hows);
+      std::string entry;
+      std::string length_object;
+      if (how == "right") {
+        entry = " /Length " + std::to_string(held.size());
+      } else if (how == "by reference") {
+        entry = " /Length 96 0 R";
+        length_object = "96 0 obj\n" + std::to_string(held.size()) + "\nendobj\n";
+      }
+      static const std::vector<std::string> seps = {"", "\n", " ", "\r\n"};
+      const std::string object_stream = length_object + "97 0 obj\n<< /Type /ObjStm /N 1 /First 5" + entry + " >>" +
+                                        before_keyword + "stream" + line + held + "\nendstream\nendobj\n" + r.pick(seps);
+      layout.before = kRedefined + object_stream + number + " 0 obj\n";
+      layout.after = stream.bytes;
+      layout.data = stream.data;
+      layout.what = "after an object stream " + header_shown + "{" + std::to_string(held.size()) + " bytes}, its length " +
+                    how + "; its page stream " + (page_too ? "so too" : "plain");
+    }
+  } else if (name == "longline") {
+    lay_long_line(layout, r, number);
+  } else if (name == "many") {
+    const size_t count = r.chance(0.15) ? 81 + r.below(40) : 33 + r.below(48);
+    const bool array = r.chance(0.7);
+    const bool last_first = r.chance(0.85);
+    // Each other stream, as object `object`: after a line holding the word `stream` (where a read
+    // that begins is granted, as a copy may), its keyword line crossing the end of the parser's
+    // first buffer over the object, or ending in a lone CR just before it, or a writer's. Data of
+    // a refill's size makes the copy from where a refused refill left the parser one of that
+    // size; short data makes the next keyword line's cut come sooner.
+    int crossing = 0, lone_cr = 0, plain = 0, of_refill = 0, after_word = 0;
+    const auto other = [&](int object) {
+      static const std::vector<std::string> word_lines = {"% stream\r\n", "% stream\n", "% stream\r", "%stream\n", ""};
+      const std::string word_line = r.pick(word_lines);
+      after_word += !word_line.empty();
+      const std::string head = std::to_string(object) + " 0 obj\n";
+      const double size_kind = r.bits() % 100 / 100.0;
+      const size_t size = size_kind < 0.35 ? kRefill : size_kind < 0.4 ? kScanRefill : r.count(200);
+      of_refill += size == kRefill || size == kScanRefill;
+      const std::string data = stream_comments(r, size);
+      const double length_kind = r.bits() % 100 / 100.0;
+      const std::string entry = length_kind < 0.75 ? "/Length " + std::to_string(size)
+                                : length_kind < 0.9 ? std::string()
+                                                    : "/Length " + std::to_string(size - std::min<size_t>(size, 1 + r.below(20)));
+      const std::string dictionary = "<< " + entry + (entry.empty() ? "" : " ") + ">>\n";
+      const size_t buffer_end = kObjectBufferEnd;
+      const double kind = r.bits() % 100 / 100.0;
+      size_t keyword = 0;
+      std::string line;
+      if (kind < 0.6) {
+        ++crossing;
+        keyword = buffer_end - 6 - 1 - r.below(170);
+        line = std::string(buffer_end - keyword - 6 + 1 + r.count(120), ' ') + (r.chance(0.5) ? "\r\n" : "\n");
+      } else if (kind < 0.85) {
+        ++lone_cr;
+        static const std::vector<int> offs = {-1, 0, 0, 0, 1};
+        keyword = buffer_end - 1 + r.pick(offs) - 6;
+        line = "\r";
+      } else {
+        ++plain;
+        keyword = head.size() + dictionary.size() + r.count(300);
+        line = writer_line(r);
+      }
+      const std::string lead(keyword - head.size() - dictionary.size(), ' ');
+      return word_line + head + stream_object(entry, line, data, "\nendstream\nendobj\n", "\n" + lead).bytes;
+    };
+    const std::string data = drawing(r);
+    const std::string line = writer_line(r);
+    const StreamObject page = stream_object("/Length " + std::to_string(data.size()), line, data);
+    std::string others;
+    if (array) {
+      // Objects 100 on in the file, the page's drawing one of them; the array lists them.
+      const size_t drawing_at = r.below(count + 1);
+      std::vector<int> numbers;
+      for (size_t i = 0; i <= count; ++i) {
+        const int object = 100 + static_cast<int>(i);
+        numbers.push_back(object);
+        others += i == drawing_at ? std::to_string(object) + " 0 obj\n" + page.bytes : other(object);
+      }
+      if (last_first) std::reverse(numbers.begin(), numbers.end());
+      std::string list = "[";
+      for (int n : numbers) list += " " + std::to_string(n) + " 0 R";
+      layout.after = list + " ]\nendobj\n" + others;
+    } else {
+      for (size_t i = 0; i < count; ++i) others += other(100 + static_cast<int>(i));
+      lay_stream(layout, number, page, length_of(LengthKind::Right, data.size(), r), others);
+    }
+    layout.what = std::to_string(count) + " streams " +
+                  (array ? std::string("of the page's contents, listed ") + (last_first ? "last first" : "in order")
+                         : std::string("before the page stream")) +
+                  ": " + std::to_string(crossing) + " keyword lines across the first buffer's end, " +
+                  std::to_string(lone_cr) + " lone CRs at it, " + std::to_string(plain) + " plain; " +
+                  std::to_string(after_word) + " after a line holding `stream`; " + std::to_string(of_refill) +
+                  " of a refill's size";
+  } else if (name == "junk") {
+    std::string junk_name;
+    layout.prefix = junk(r, junk_name);
+    const int as = static_cast<int>(r.below(3));  // as in line, longline, exact
+    if (as == 2) {
+      static const std::vector<size_t> sizes = {512, 512, 4096, 4096, 511, 513, 4095, 4097};
+      const size_t size = r.pick(sizes);
+      const std::string line = r.chance(0.7) ? writer_line(r) : crafted_line(r, 20000);
+      static const std::vector<LengthKind> kinds = {LengthKind::Right, LengthKind::Right, LengthKind::Missing,
+                                                    LengthKind::ReferenceBeforeNear, LengthKind::OverByItsLineEnd};
+      const Length length = length_of(r.pick(kinds), size, r);
+      const StreamObject stream = stream_object(length.entry, line, drawing_of(size));
+      lay_stream(layout, number, stream, length);
+      layout.what = family_what(line, "{" + std::to_string(size) + " bytes}", length);
+      if (r.chance(0.5)) {
+        layout.refill = r.chance(0.5) ? kRefill : kScanRefill;
+        layout.anchor = stream.data;
+        layout.where = "the data's start";
+      }
+    } else if (as == 1) {
+      lay_long_line(layout, r, number);
+    } else {
+      const std::string line = crafted_line(r, 80 << 10);
+      const std::string data = drawing(r);
+      static const std::vector<LengthKind> kinds = {LengthKind::Right, LengthKind::Right, LengthKind::Right,
+                                                    LengthKind::Missing, LengthKind::Missing, LengthKind::Short,
+                                                    LengthKind::Long, LengthKind::ReferenceAfterNear};
+      const Length length = length_of(r.pick(kinds), data.size(), r);
+      lay_stream(layout, number, stream_object(length.entry, line, data), length);
+      layout.what = family_what(line, "{drawing}", length);
+    }
+    layout.what = junk_name + " before the header; " + layout.what;
   }
   // A layout to be placed begins unpadded; its pad then moves the page stream against the refills.
   if (layout.refill > 0) layout.pad = 0;
@@ -466,7 +746,9 @@ struct Base {
 std::string lay(const std::string& dir, const std::string& name, const Base& base, const Layout& layout) {
   docs::FallbackDamage damage{.first_kid = true, .no_prev = true, .lines_per_page = base.lines_per_page};
   damage.third_page_contents = layout.contents();
-  return docs::write_linearized_fallback_copy(dir, name, false, damage);
+  const std::string path = docs::write_linearized_fallback_copy(dir, name, false, damage);
+  if (path.empty() || layout.prefix.empty()) return path;
+  return docs::write_file(path, layout.prefix + docs::read_file(path)) ? path : std::string();
 }
 
 // What became of one layout.
@@ -485,12 +767,16 @@ struct Outcome {
   int lines_per_page = 0;
   long pad = 0;
   int laid = 1;       // 0: the layout could not be laid
+  int scanned = 1;    // 0: the unstopped render did not scan the file from its header on
+  int read_stops = 0;  // stops whose work read bytes after the stop arrived
+  uint64_t read_bytes = 0;
 };
 
 // Where the pad goes to make a refill of layout.refill bytes end right before the anchor, from the
 // reads of an unstopped render: the first such refill that holds the anchor's byte.
 std::optional<size_t> pad_for(const Layout& layout, const Base& base, const ReadLog& reads) {
-  const uint64_t after = base.object.start + base.object.number.size() + 7 + layout.before.size() + layout.pad;
+  const uint64_t after =
+      layout.prefix.size() + base.object.start + base.object.number.size() + 7 + layout.before.size() + layout.pad;
   const uint64_t at = after + layout.anchor;
   for (const auto& [offset, count] : reads) {
     if (count != layout.refill || uint64_t(offset) == after + layout.data) continue;
@@ -549,16 +835,23 @@ Outcome run_layout(Layout layout, const std::vector<Base>& bases, const std::str
   }
   out.pad = static_cast<long>(layout.pad);
   out.drawn = reference.rfind("image 300x400 ", 0) == 0;
+  // The rebuild after the grant of the whole file scans it from the header on, a buffer at a time.
+  const uint64_t header = layout.prefix.size();
+  out.scanned = std::any_of(reads.begin(), reads.end(), [header](const auto& read) {
+    return uint64_t(read.first) == header && read.second == kScanRefill;
+  });
+  const uint64_t object_start = header + base->object.start;
   if (verbose) {
     std::printf("laid in the copy of %d lines a page as object %s, pad %zu%s:\n%s\n", base->lines_per_page,
                 base->object.number.c_str(), layout.pad,
-                layout.refill == 0 ? "" : out.placed ? ", placed" : ", NOT placed", shown(layout.contents()).c_str());
-    std::printf("unstopped: %ld questions, %s\n", out.asked, reference.substr(0, 60).c_str());
+                layout.refill == 0 ? "" : out.placed ? ", placed" : ", NOT placed", seen(layout.contents()).c_str());
+    std::printf("unstopped: %ld questions, %s%s\n", out.asked, reference.substr(0, 60).c_str(),
+                out.scanned ? "" : " (not scanned from the header)");
     // The reads over the object, from its `obj` line, as (offset size).
     std::string over;
     for (const auto& [offset, count] : reads) {
-      if (uint64_t(offset) + count > base->object.start && uint64_t(offset) < base->object.end) {
-        over += " (" + std::to_string(int64_t(offset) - int64_t(base->object.start)) + " " + std::to_string(count) + ")";
+      if (uint64_t(offset) + count > object_start && uint64_t(offset) < header + base->object.end) {
+        over += " (" + std::to_string(int64_t(offset) - int64_t(object_start)) + " " + std::to_string(count) + ")";
       }
     }
     std::printf("its reads over the object, from the object's start:%s\n", over.c_str());
@@ -571,15 +864,19 @@ Outcome run_layout(Layout layout, const std::vector<Base>& bases, const std::str
          const Judged judged = judge_answer(render, record);
          const bool again_right = judged.again && *judged.again == again_reference;
          out.again_wrong += !again_right;
+         const uint64_t read = judged.read_after_arrival.value_or(0);
+         out.read_stops += read > 0;
+         out.read_bytes += read;
          if (judged.stopped) {
            ++out.stopped;
          } else {
            out.wrong += judged.answer != reference;
          }
          if (verbose) {
-           std::printf("  question %ld: %s%s\n", k,
+           std::printf("  question %ld: %s%s%s\n", k,
                        judged.stopped ? "stopped" : judged.answer == reference ? "whole" : judged.answer.substr(0, 60).c_str(),
-                       again_right ? "" : ", the render after it answered otherwise");
+                       again_right ? "" : ", the render after it answered otherwise",
+                       read == 0 ? "" : (", " + std::to_string(read) + " bytes read after the arrival").c_str());
          }
        },
        [&](long k, bool waited, int status) {
@@ -606,7 +903,7 @@ Outcome run_layout(Layout layout, const std::vector<Base>& bases, const std::str
     const pid_t child = ::fork();
     if (child == 0) {
       std::fprintf(stderr, "the reads of the render stopped at question %ld, from the object's start:", reads_at);
-      g_printed_from = static_cast<off_t>(base->object.start);
+      g_printed_from = static_cast<off_t>(object_start);
       const std::string answer = run_prepared_work(render, prepared, reads_at);
       g_printed_from = -1;
       std::fprintf(stderr, "\nanswered: %s\n", answer.substr(0, 60).c_str());
@@ -623,7 +920,8 @@ std::string record_of(size_t at, const Outcome& o) {
   std::ostringstream line;
   line << at << ' ' << o.asked << ' ' << o.stops << ' ' << o.stopped << ' ' << o.wrong << ' ' << o.again_wrong << ' '
        << o.signalled << ' ' << o.other_ends << ' ' << o.first_signal_at << ' ' << o.first_signal << ' ' << o.drawn
-       << ' ' << o.placed << ' ' << o.lines_per_page << ' ' << o.pad << ' ' << o.laid << '\n';
+       << ' ' << o.placed << ' ' << o.lines_per_page << ' ' << o.pad << ' ' << o.laid << ' ' << o.scanned << ' '
+       << o.read_stops << ' ' << o.read_bytes << '\n';
   return line.str();
 }
 
@@ -632,7 +930,8 @@ std::pair<size_t, Outcome> outcome_of(const std::string& line) {
   size_t at = 0;
   Outcome o;
   in >> at >> o.asked >> o.stops >> o.stopped >> o.wrong >> o.again_wrong >> o.signalled >> o.other_ends >>
-      o.first_signal_at >> o.first_signal >> o.drawn >> o.placed >> o.lines_per_page >> o.pad >> o.laid;
+      o.first_signal_at >> o.first_signal >> o.drawn >> o.placed >> o.lines_per_page >> o.pad >> o.laid >> o.scanned >>
+      o.read_stops >> o.read_bytes;
   return {at, o};
 }
 
@@ -665,7 +964,8 @@ int main(int argc, char** argv) {
   const std::string index_text = option(argc, argv, "index", "");
   std::vector<int> families;
   {
-    std::stringstream list(one_family.empty() ? option(argc, argv, "families", "line,length,exact,pair,objstm,split")
+    std::stringstream list(one_family.empty()
+                               ? option(argc, argv, "families", "line,length,exact,pair,objstm,split,highbyte,longline,many,junk")
                                               : one_family);
     for (std::string f; std::getline(list, f, ',');) {
       const auto known = std::find(std::begin(kFamilies), std::end(kFamilies), f);
@@ -688,7 +988,7 @@ int main(int argc, char** argv) {
   const std::string dir = pattern;
   // The copies are made once for each room, smallest first.
   std::vector<Base> bases;
-  for (int lines : {60, 160, 400, 2200, 2800}) {
+  for (int lines : {60, 160, 400, 2200, 2800, 4000, 5600}) {
     docs::FallbackDamage damage{.first_kid = true, .no_prev = true, .lines_per_page = lines};
     const std::string path = docs::write_linearized_fallback_copy(dir, "base-" + std::to_string(lines), false, damage);
     const std::optional<docs::ContentObject> object = path.empty() ? std::nullopt : docs::third_page_content_object(docs::read_file(path));
@@ -722,7 +1022,8 @@ int main(int argc, char** argv) {
                 layout.refill == 0 ? "" : (", a refill of " + std::to_string(layout.refill) + " ending " + layout.where).c_str());
     const Outcome o =
         run_layout(layout, bases, dir, "row", true, std::strtol(option(argc, argv, "reads", "0").c_str(), nullptr, 10));
-    std::printf("%d stops, %d stopped, %d answered otherwise, %d signalled\n", o.stops, o.stopped, o.wrong, o.signalled);
+    std::printf("%d stops, %d stopped, %d answered otherwise, %d signalled, %d read after the arrival (%llu bytes)\n",
+                o.stops, o.stopped, o.wrong, o.signalled, o.read_stops, static_cast<unsigned long long>(o.read_bytes));
     fs::remove_all(dir);
     return 0;
   }
@@ -787,8 +1088,9 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   struct Tally {
-    int layouts = 0, not_run = 0, not_laid = 0, not_drawn = 0, unplaced = 0, targeted = 0;
-    long stops = 0, stopped = 0, wrong = 0, again_wrong = 0, signalled = 0, other_ends = 0;
+    int layouts = 0, not_run = 0, not_laid = 0, not_drawn = 0, unplaced = 0, targeted = 0, not_scanned = 0;
+    long stops = 0, stopped = 0, wrong = 0, again_wrong = 0, signalled = 0, other_ends = 0, read_stops = 0;
+    uint64_t read_bytes = 0;
     int layouts_signalled = 0;
     std::vector<size_t> signalling;
   };
@@ -804,6 +1106,9 @@ int main(int argc, char** argv) {
       const Outcome& o = *outcomes[at];
       t->not_laid += !o.laid;
       t->not_drawn += o.laid && !o.drawn;
+      t->not_scanned += o.laid && !o.scanned;
+      t->read_stops += o.read_stops;
+      t->read_bytes += o.read_bytes;
       t->targeted += layouts[at].refill > 0;
       t->unplaced += layouts[at].refill > 0 && !o.placed;
       t->stops += o.stops;
@@ -816,18 +1121,21 @@ int main(int argc, char** argv) {
       if (o.signalled > 0) t->signalling.push_back(at);
     }
   }
-  std::printf("\n%-7s %7s %8s %8s %9s %8s %9s %8s  %s\n", "family", "layouts", "stops", "stopped", "otherwise", "again",
-              "signalled", "layouts", "(not drawn unstopped; refills not placed)");
+  std::printf("\n%-8s %7s %8s %8s %9s %8s %9s %8s %8s %11s  %s\n", "family", "layouts", "stops", "stopped", "otherwise",
+              "again", "signalled", "layouts", "read", "bytes", "(not drawn unstopped; refills not placed; not scanned)");
   const auto print_row = [](const char* name, const Tally& t) {
-    std::printf("%-7s %7d %8ld %8ld %9ld %8ld %9ld %8d  (%d; %d of %d)%s\n", name, t.layouts, t.stops, t.stopped, t.wrong,
-                t.again_wrong, t.signalled, t.layouts_signalled, t.not_drawn, t.unplaced, t.targeted,
+    std::printf("%-8s %7d %8ld %8ld %9ld %8ld %9ld %8d %8ld %11llu  (%d; %d of %d; %d)%s\n", name, t.layouts, t.stops,
+                t.stopped, t.wrong, t.again_wrong, t.signalled, t.layouts_signalled, t.read_stops,
+                static_cast<unsigned long long>(t.read_bytes), t.not_drawn, t.unplaced, t.targeted, t.not_scanned,
                 t.not_run + t.not_laid > 0 ? (" " + std::to_string(t.not_run) + " not run, " + std::to_string(t.not_laid) + " not laid").c_str() : "");
   };
   for (const auto& [family, t] : tallies) print_row(kFamilies[family], t);
   print_row("all", all);
   std::printf("(stops: questions stopped at; otherwise: answered neither as unstopped nor as stopped; again: the render "
               "after a stopped one answered otherwise than unstopped; signalled: children ended by a signal, and the "
-              "layouts where one did)\n%.1f s, %.0f stops a second\n",
+              "layouts where one did; read, bytes: stops whose work read bytes after the stop arrived, and those "
+              "bytes; not scanned: the unstopped render did not scan the file from its header on)\n"
+              "%.1f s, %.0f stops a second\n",
               seconds, all.stops / std::max(seconds, 1e-9));
   for (const auto& [family, t] : tallies) {
     for (size_t i = 0; i < std::min(show, t.signalling.size()); ++i) {
