@@ -397,6 +397,25 @@ void lay_long_line(Layout& layout, Rng& r, const std::string& number) {
   }
 }
 
+// The page stream of a size from `sizes` (a refill's, or one byte off), whose copy is then a read
+// of that size, with a length of `kinds` and an end of `ends` (the plain one when empty); half of
+// them with a refill placed to end where the data begins.
+void lay_exact(Layout& layout, Rng& r, const std::string& number, const std::vector<size_t>& sizes,
+               const std::vector<LengthKind>& kinds, const std::vector<std::string>& ends) {
+  const size_t size = r.pick(sizes);
+  const std::string line = r.chance(0.7) ? writer_line(r) : crafted_line(r, 20000);
+  const Length length = length_of(r.pick(kinds), size, r);
+  const StreamObject stream = ends.empty() ? stream_object(length.entry, line, drawing_of(size))
+                                           : stream_object(length.entry, line, drawing_of(size), r.pick(ends));
+  lay_stream(layout, number, stream, length);
+  layout.what = family_what(line, "{" + std::to_string(size) + " bytes}", length);
+  if (r.chance(0.5)) {
+    layout.refill = r.chance(0.5) ? kRefill : kScanRefill;
+    layout.anchor = stream.data;
+    layout.where = "the data's start";
+  }
+}
+
 Layout make_layout(int family, size_t index, uint64_t seed, const std::string& number) {
   Rng r{std::mt19937_64(seed * 1000003u + uint64_t(family) * 7919u + index)};
   Layout layout;
@@ -422,21 +441,11 @@ Layout make_layout(int family, size_t index, uint64_t seed, const std::string& n
     layout.what = family_what(line, "{drawing}", length);
   } else if (name == "exact") {
     static const std::vector<size_t> sizes = {512, 512, 512, 4096, 4096, 4096, 511, 513, 4095, 4097};
-    const size_t size = r.pick(sizes);
-    const std::string line = r.chance(0.7) ? writer_line(r) : crafted_line(r, 20000);
     static const std::vector<LengthKind> kinds = {LengthKind::Right, LengthKind::Right, LengthKind::Missing,
                                                   LengthKind::ReferenceBeforeNear, LengthKind::ReferenceAfterFar,
                                                   LengthKind::OverByItsLineEnd, LengthKind::Short};
-    const Length length = length_of(r.pick(kinds), size, r);
     static const std::vector<std::string> ends = {"\nendstream\nendobj\n", "\r\nendstream\nendobj\n", "endstream\nendobj\n"};
-    const StreamObject stream = stream_object(length.entry, line, drawing_of(size), r.pick(ends));
-    lay_stream(layout, number, stream, length);
-    layout.what = family_what(line, "{" + std::to_string(size) + " bytes}", length);
-    if (r.chance(0.5)) {
-      layout.refill = r.chance(0.5) ? kRefill : kScanRefill;
-      layout.anchor = stream.data;
-      layout.where = "the data's start";
-    }
+    lay_exact(layout, r, number, sizes, kinds, ends);
   } else if (name == "pair") {
     // The other streams: any data, any length, right before or after the page's.
     const auto other = [&r](int object) {
@@ -703,19 +712,9 @@ Layout make_layout(int family, size_t index, uint64_t seed, const std::string& n
     const int as = static_cast<int>(r.below(3));  // as in line, longline, exact
     if (as == 2) {
       static const std::vector<size_t> sizes = {512, 512, 4096, 4096, 511, 513, 4095, 4097};
-      const size_t size = r.pick(sizes);
-      const std::string line = r.chance(0.7) ? writer_line(r) : crafted_line(r, 20000);
       static const std::vector<LengthKind> kinds = {LengthKind::Right, LengthKind::Right, LengthKind::Missing,
                                                     LengthKind::ReferenceBeforeNear, LengthKind::OverByItsLineEnd};
-      const Length length = length_of(r.pick(kinds), size, r);
-      const StreamObject stream = stream_object(length.entry, line, drawing_of(size));
-      lay_stream(layout, number, stream, length);
-      layout.what = family_what(line, "{" + std::to_string(size) + " bytes}", length);
-      if (r.chance(0.5)) {
-        layout.refill = r.chance(0.5) ? kRefill : kScanRefill;
-        layout.anchor = stream.data;
-        layout.where = "the data's start";
-      }
+      lay_exact(layout, r, number, sizes, kinds, {});
     } else if (as == 1) {
       lay_long_line(layout, r, number);
     } else {
