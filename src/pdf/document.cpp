@@ -184,11 +184,12 @@ pdfium::FPDF_BOOL FileLoad::is_data_avail(pdfium::FX_FILEAVAIL* record, size_t o
 }
 
 // The engine has checked the range before it reads, and it aborts when a stream's copy fails:
-// a block inside the file is always delivered whole. When the file cannot give it (an I/O
-// error, a file that shrank), zeros stand in for the rest and the gate records why, so that the
-// work answers as failed. A load granted the whole file asks nothing more: its reads are where
-// it is stopped. Once the work is stopped, zeros stand in for every read: nothing parsed from
-// them is shown, and a newer open or a close waits on no read of this file.
+// a block it was granted is always delivered whole. When the file cannot give it (an I/O error, a
+// file that shrank), zeros stand in for the rest and the gate records why, so that the work
+// answers as failed. A load granted the whole file asks nothing more: its reads are where it is
+// stopped, and the one read the gate refuses there (a stopped scan's next step) gives nothing.
+// Once the work is stopped, stand-in bytes give every read: nothing parsed from them is shown,
+// and a newer open or a close waits on no read of this file.
 int FileLoad::read_block(void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
   auto* self = static_cast<FileLoad*>(param);
   if (self == nullptr || buffer == nullptr) return 0;
@@ -200,7 +201,7 @@ int FileLoad::read_block(void* param, unsigned long position, unsigned char* buf
   if (self->whole_file_granted_ && !gate.read_unasked(position, size, self->last_read_)) return 0;
   const int given = size > static_cast<unsigned long>(INT_MAX) ? INT_MAX : static_cast<int>(size);
   if (gate.stopped()) {
-    std::memset(buffer, 0, size);
+    fill_stopped_read(buffer, size);
     return given;
   }
   // What the engine is told of past the file's end reads as line ends.

@@ -1,6 +1,7 @@
 #include "pdf/read_gate.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <variant>
 
@@ -108,9 +109,18 @@ bool ReadGate::admit(uint64_t offset, uint64_t size) {
 
 bool ReadGate::read_unasked(uint64_t offset, uint64_t size, ReadPlace& last) {
   if (!stopped_ && (read_ > limit_ || moot())) stop();
-  if (stopped_ && offset == last.end && size == last.size) return false;
-  last = {offset + size, size};
+  const bool continues = offset == last.end && size == last.size;
+  // Counted on only as far as it decides (a refused read leaves the place as it was).
+  const uint64_t run = continues ? std::min(last.run, PARSER_BUFFER_MAX + 1) + size : 0;
+  const bool refill = size == PARSER_REFILL_MAX || size == PARSER_BUFFER_MAX;
+  if (stopped_ && continues && refill && run > PARSER_BUFFER_MAX) return false;
+  last = {offset + size, size, run};
   return true;
+}
+
+void fill_stopped_read(unsigned char* buffer, size_t size) {
+  std::memset(buffer, '\n', size);
+  for (size_t at = 0; at < size; at += STAND_IN_PERIOD) buffer[at] = ')';
 }
 
 void ReadGate::stop() {

@@ -7,15 +7,16 @@
 //
 // Each piece of engine work (one load, one job, one search step) is watched on its own. It is
 // stopped once a job waits that makes it moot (a newer open, a close, the end of the worker) or
-// once it has read its bound. From then on it is granted only a range that begins where a range
-// granted to it began and is strictly shorter, however long ago that was and however much was
-// read since; nothing else, and what it reads then, zeros stand in for. The engine checks a
-// stream's range (its length and a little more), reads on to the word `endstream` past any amount
-// of white space and comments, each refill a question of its own, and only then copies the stream
-// from the start of the range it checked: the copy is always shorter than its check, so it is
-// always granted, and it is the one read whose refusal would end the process. A repair that goes
-// on scanning the file asks for pieces at offsets it was not granted before, or asks again exactly
-// what its earlier pass was granted, and ends at the first such question.
+// once it has read its bound. From then on the engine is granted only a range that begins where a
+// range granted to it began and is strictly shorter, however long ago that was and however much
+// was read since (a load granted the whole file asks nothing more: its reads are where it is
+// stopped, read_unasked). What it reads after the stop, stand-in bytes give (stopped()). The
+// engine checks a stream's range (its length and a little more), reads on to the word `endstream`
+// past any amount of white space and comments, each refill a question of its own, and only then
+// copies the stream from the start of the range it checked: the copy is always shorter than its
+// check, so it is always granted, and it is the one read whose refusal would end the process. A
+// repair that goes on scanning the file asks for pieces at offsets it was not granted before, or
+// asks again exactly what its earlier pass was granted, and ends at the first such question.
 //
 // Merging granted bytes into intervals would be simpler but does not stop a repair: the engine
 // scans a damaged file over and over, each pass inside what the first one read (measured on a
@@ -23,6 +24,7 @@
 // range asked again as granted lets such a pass run to its end too (measured on a copy with a
 // 2.1 GB hole in its first stream: a newer open waited 21-27 s).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -80,12 +82,14 @@ using ReadOnEnds = std::function<ReadOnEnd(uint64_t from, uint64_t to)>;
 // (the cross-reference table is read in blocks of its own size, one after the other too).
 inline constexpr uint64_t PARSER_BUFFER_MAX = 4096;
 
-// Where the last read given to one engine load ended, and its size: where that load's parser
-// steps next if it reads on.
+// Where the last read given to one engine load ended, its size, and how many bytes the reads that
+// continued one another in that size came to, up to and with it (the read they continued not
+// counted): where that load's parser steps next if it reads on, and how far its scan has read on.
 struct ReadPlace {
   static constexpr uint64_t NOWHERE = ~uint64_t{0};
   uint64_t end = NOWHERE;
   uint64_t size = 0;
+  uint64_t run = 0;
 };
 
 // How many runs of granted ranges one piece of work may gather before it is stopped as one past
@@ -130,11 +134,21 @@ std::optional<ReadFailure> read_failure(ReadVerdict verdict, int read_error);
 // engine read on without end, or nobody waits for the answer), any other as "cannot open".
 std::string open_refusal_text(const ReadFailure& failure);
 
+// Fills what a read gives once its work is stopped: a `)` every STAND_IN_PERIOD bytes from the
+// read's start, line feeds between. The engine keeps no object it failed to parse and parses it
+// again at every operator that names it, so the bytes must end a parse at its first word: `)` is a
+// word by itself, never a number, and ends a name, a keyword and a literal string; a line feed ends
+// a comment. Zeros are white space, through which the parse reads on to the next refusal, each
+// time. The blanks keep a stream's data copied after the stop cheap to parse.
+inline constexpr size_t STAND_IN_PERIOD = 16;
+void fill_stopped_read(unsigned char* buffer, size_t size);
+
 class ReadGate {
  public:
   explicit ReadGate(uint64_t file_length, SupersedingJobProbe probe = {}, ReadOnEnds read_on_ends = {});
 
-  // A new piece of work: its own count, nothing granted yet, nothing refused.
+  // A new piece of work: its own count, nothing granted yet, not stopped. The places of the loads
+  // that read unasked are the loads' own, and stay.
   void restart();
   // The engine asks whether `size` bytes at `offset` may be read.
   bool admit(uint64_t offset, uint64_t size);
@@ -159,23 +173,27 @@ class ReadGate {
   }
   // A read of `size` bytes at `offset` that the engine did not ask about first, by the load whose
   // last given read was `last` (updated when this one is given): whether it is given. Until the
-  // work is stopped, every read is. After the stop, two facts of the engine's parser decide,
+  // work is stopped, every read is. After the stop, three facts of the engine's parser decide,
   // without a look at the bytes:
-  // - it reads forward in refills that follow one another, each beginning where the one before it
-  //   ended and as long, and it retries a refused refill at the same place: a scan's next step
-  //   always begins where the last read ended, in its size;
+  // - it reads forward in refills of its buffer's size (PARSER_REFILL_MAX; PARSER_BUFFER_MAX while
+  //   a repair scans; less only at the file's end), each beginning where the one before it ended,
+  //   and it retries a refused refill at the same place;
   // - it copies a stream's data from S only after reading at or past S (the check for `endstream`
   //   at S + length, the search for `endstream` and `endobj` from S, or the refill that holds the
-  //   keyword line's end): the read just before a copy ends past the copy's start, so a copy never
-  //   begins where the last read ended.
-  // So only a scan's next step (or its retry) is refused, which ends any scan within a few reads;
-  // every other read is given, and no copy, whose failure ends the process, is ever refused.
-  // What a read after the stop gives is zeros (stopped()): they hold no word, and nothing
-  // parsed from them is shown, since stopped work answers as such and its document is loaded
-  // afresh before its next job.
+  //   keyword line's end), so a copy never begins where a refill ended;
+  // - a copy may begin where the copy before it ended, in its size: the parser keeps its buffer
+  //   across objects, so a stream whose header lies in the data of the stream before it is checked
+  //   in that buffer with no read. Then no read came between them, and every such copy after the
+  //   first lies, with its end, in the one buffer: together they come to less than
+  //   PARSER_BUFFER_MAX.
+  // So a read is refused only when it continues the last one in a refill's size and the run of such
+  // reads has come to more than PARSER_BUFFER_MAX (a scan's next step, or its retry, once the scan
+  // has read on 4 KiB): any scan ends within a few reads, and no copy, whose failure ends the
+  // process, is ever refused. The cross-reference table's blocks (20 bytes an entry) are given and
+  // fail at their first entry of stand-in bytes.
   bool read_unasked(uint64_t offset, uint64_t size, ReadPlace& last);
-  // The piece of work is stopped: what it reads from now on, zeros stand in for, and nothing more
-  // is read from the file.
+  // The piece of work is stopped: what it reads from now on, stand-in bytes give
+  // (fill_stopped_read), and nothing more is read from the file.
   bool stopped() const { return stopped_; }
 
   ReadVerdict verdict() const { return verdict_; }
