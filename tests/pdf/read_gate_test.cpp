@@ -1,6 +1,6 @@
 // What the engine is granted: ranges inside the file, one at a time, until the piece of work
 // is moot or has read its bound; after that only what it was granted before, and of a load that
-// was granted the whole file, every read but a scan's next step.
+// was granted the whole file, every read but a scan's step once the scan has read on 4 KiB.
 #include "pdf/read_gate.h"
 
 #include <gtest/gtest.h>
@@ -257,11 +257,14 @@ TEST(ReadGate, OnlyTheWholeFileAskedForWhileALoadLooksForAPageIsItsGrant) {
 }
 
 // The reads of a load granted the whole file. Until the stop every read is given. After it, a
-// read is refused only when it begins where the load's last given read ended and is as long (the
-// parser's next refill of a scan, or its retry at the same place); every other read is given,
+// read is refused only when it continues the load's last given read (it begins where that one
+// ended, as long), its size is a refill's (512 bytes, or 4,096 while a repair scans), and the
+// reads that continued one another in that size, up to and with it, come to more than 4 KiB: a
+// scan's next step, or its retry, once the scan has read on 4 KiB. Every other read is given,
 // whatever its size or place, so that no copy of a stream's data is ever refused: the parser
-// copies from S only after a read at or past S.
-TEST(ReadGate, AStoppedLoadIsRefusedOnlyAScansNextStep) {
+// copies from S only after a read at or past S, or right where the copy before it ended, and such
+// copies together fit in the one buffer that held their headers.
+TEST(ReadGate, AStoppedLoadIsRefusedOnlyAScansStepPastFourKiB) {
   struct Read {
     uint64_t offset;
     uint64_t size;
@@ -272,50 +275,83 @@ TEST(ReadGate, AStoppedLoadIsRefusedOnlyAScansNextStep) {
     std::vector<Read> before_stop;
     std::vector<Read> after_stop;
   };
-  // The parser's refills while it parses, while a repair scans, and the cross-reference table's
-  // blocks of 1,024 entries.
-  constexpr uint64_t kTableBlock = 1024 * 20;
   constexpr uint64_t kAt = 10 * kMiB;
+  // `count` reads of `size` from `at`, one after the other.
+  const auto scan = [](uint64_t at, uint64_t size, uint64_t count, bool given) {
+    std::vector<Read> reads;
+    for (uint64_t i = 0; i < count; ++i) reads.push_back({at + i * size, size, given});
+    return reads;
+  };
+  const auto joined = [](std::vector<Read> a, const std::vector<Read>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
   std::vector<Case> cases;
-  for (uint64_t step : {PARSER_REFILL_MAX, PARSER_BUFFER_MAX, kTableBlock}) {
+  for (uint64_t step : {PARSER_REFILL_MAX, PARSER_BUFFER_MAX}) {
     const std::string in = ", in steps of " + std::to_string(step);
-    cases.push_back({"a scan's next step, and its retry" + in,
-                     {{kAt, step, true}, {kAt + step, step, true}},
-                     {{kAt + 2 * step, step, false}, {kAt + 2 * step, step, false}}});
-    cases.push_back({"a scan stopped before its first step" + in,
-                     {},
-                     {{kAt, step, true}, {kAt + step, step, false}, {kAt + step, step, false}}});
+    // The read a scan begins with, then the steps that come to 4 KiB after it (8 of 512, 1 of 4,096).
+    const uint64_t steps = PARSER_BUFFER_MAX / step;
+    const uint64_t next = kAt + (steps + 1) * step;
+    cases.push_back({"steps given up to 4 KiB after the read they continue, the next refused and retried" + in,
+                     {{kAt, step, true}},
+                     joined(scan(kAt + step, step, steps, true), {{next, step, false}, {next, step, false}})});
+    cases.push_back({"the steps before the stop counted too" + in, scan(kAt, step, steps, true),
+                     {{kAt + steps * step, step, true}, {next, step, false}}});
+    cases.push_back({"a scan stopped before its first read" + in, {},
+                     joined(scan(kAt, step, steps + 1, true), {{next, step, false}})});
+    // A read that does not continue the last one begins a run of its own.
+    cases.push_back({"a jump elsewhere begins a new run" + in, scan(kAt, step, steps + 1, true),
+                     joined(scan(20 * kMiB, step, steps + 1, true), {{20 * kMiB + (steps + 1) * step, step, false}})});
+    cases.push_back({"a gap of one byte begins a new run" + in, scan(kAt, step, steps + 1, true),
+                     joined(scan(next + 1, step, steps + 1, true), {{next + 1 + (steps + 1) * step, step, false}})});
+    const uint64_t other = step == PARSER_REFILL_MAX ? PARSER_BUFFER_MAX : PARSER_REFILL_MAX;
+    const uint64_t other_steps = PARSER_BUFFER_MAX / other;
+    cases.push_back({"the next place in the other refill's size begins a new run" + in, scan(kAt, step, steps + 1, true),
+                     joined(scan(next, other, other_steps + 1, true), {{next + (other_steps + 1) * other, other, false}})});
     // A stream's data from S, after the read that holds its keyword line's end or the check for
-    // `endstream` at S + length: the copy of any size, a refill's too.
+    // `endstream` at S + length: the copy of any size, a refill's too, also after a refused step.
+    const std::vector<Read> past = scan(kAt, step, steps + 1, true);
+    const uint64_t end = next;
     for (uint64_t copy : {uint64_t{1}, uint64_t{100}, PARSER_REFILL_MAX - 1, PARSER_REFILL_MAX, PARSER_REFILL_MAX + 1,
-                          PARSER_BUFFER_MAX, kTableBlock, 5 * kMiB}) {
+                          PARSER_BUFFER_MAX, uint64_t{20480}, 5 * kMiB}) {
       const std::string of = ", a copy of " + std::to_string(copy) + in;
-      cases.push_back({"from inside the last refill" + of, {{kAt, step, true}}, {{kAt + 7, copy, true}}});
-      cases.push_back({"from the last refill's end minus one (a lone CR)" + of,
-                       {{kAt, step, true}},
-                       {{kAt + step - 1, copy, true}}});
-      cases.push_back({"from the last refill's start" + of, {{kAt, step, true}}, {{kAt, copy, true}}});
-      cases.push_back({"after the check at the data's end" + of,
-                       {{kAt, step, true}},
-                       {{kAt + step + copy, PARSER_REFILL_MAX, true}, {kAt + step, copy, true}}});
-      cases.push_back({"after a refused step, from inside the last given refill" + of,
-                       {{kAt, step, true}},
-                       {{kAt + step, step, false}, {kAt + step - 3, copy, true}}});
+      cases.push_back({"from inside the last refill" + of, past, {{end - step + 7, copy, true}}});
+      cases.push_back({"from the last refill's end minus one (a lone CR)" + of, past, {{end - 1, copy, true}}});
+      cases.push_back({"from the last refill's start" + of, past, {{end - step, copy, true}}});
+      cases.push_back({"after the check at the data's end" + of, past,
+                       {{end + copy, PARSER_REFILL_MAX, true}, {end, copy, true}}});
+      cases.push_back({"after a refused step, from inside the last given refill" + of, past,
+                       {{end, step, false}, {end - 3, copy, true}}});
       if (copy != step) {
-        cases.push_back({"right after the last refill, in another size" + of,
-                         {{kAt, step, true}},
-                         {{kAt + step, copy, true}, {kAt + step, copy, true}}});
-        cases.push_back({"after a refused step, from where it was refused" + of,
-                         {{kAt, step, true}},
-                         {{kAt + step, step, false}, {kAt + step, copy, true}}});
+        cases.push_back({"right after the last refill, in another size" + of, past, {{end, copy, true}, {end, copy, true}}});
+        cases.push_back({"after a refused step, from where it was refused" + of, past,
+                         {{end, step, false}, {end, copy, true}}});
       }
     }
   }
+  // A stream whose header lies in the data of the one before it is checked in the parser's buffer
+  // with no read, and copied right where that one's copy ended, as long: in every size, one such
+  // copy after another, for as long as they fit in the buffer that held their headers.
+  for (uint64_t copy : {uint64_t{56}, uint64_t{200}, PARSER_REFILL_MAX, uint64_t{1365}, uint64_t{2000}, PARSER_BUFFER_MAX}) {
+    const uint64_t o = kAt + 60;
+    const uint64_t chain = std::max<uint64_t>(2, std::min<uint64_t>(4, PARSER_BUFFER_MAX / copy));
+    cases.push_back({"copies of " + std::to_string(copy) + " back to back after the stop, " + std::to_string(chain) + " of them",
+                     {{kAt, PARSER_BUFFER_MAX, true}}, joined({{o, copy, true}}, scan(o + copy, copy, chain - 1, true))});
+    cases.push_back({"copies of " + std::to_string(copy) + " back to back across the stop",
+                     {{kAt, PARSER_BUFFER_MAX, true}, {o, copy, true}}, scan(o + copy, copy, chain - 1, true)});
+  }
+  // Continuing reads in no refill's size are given however long their run.
+  for (uint64_t size : {uint64_t{1}, uint64_t{56}, PARSER_REFILL_MAX - 1, PARSER_REFILL_MAX + 1, PARSER_BUFFER_MAX - 1,
+                        uint64_t{20480}}) {
+    cases.push_back({"continuing reads of " + std::to_string(size), {{kAt, size, true}},
+                     scan(kAt + size, size, 2 * PARSER_BUFFER_MAX / size + 2, true)});
+  }
   // A read given after the stop is a place the scan steps on from.
-  cases.push_back({"reading on from a read given after the stop",
-                   {{kAt, 512, true}},
-                   {{0, 4096, true}, {4096, 4096, false}, {20 * kMiB, 512, true}, {20 * kMiB + 512, 512, false}}});
-  cases.push_back({"reading on up to the file's end", {{kFile - 612, 512, true}}, {{kFile - 100, 100, true}}});
+  cases.push_back({"reading on from a read given after the stop", {{kAt, 512, true}},
+                   joined(joined(scan(0, 4096, 2, true), {{8192, 4096, false}}),
+                          joined(scan(20 * kMiB, 512, 9, true), {{20 * kMiB + 9 * 512, 512, false}}))});
+  cases.push_back({"reading on up to the file's end, after a run past 4 KiB",
+                   scan(kFile - 9 * 512 - 100, 512, 9, true), {{kFile - 100, 100, true}}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bool waiting = false;
@@ -332,28 +368,31 @@ TEST(ReadGate, AStoppedLoadIsRefusedOnlyAScansNextStep) {
   }
 }
 
-// The step that is refused is the one of the load that reads: another load of the file reads from
-// where it was. The next piece of work, not stopped, reads from anywhere again, and reading past
-// its bound stops it as a waiting job does.
-TEST(ReadGate, TheStepRefusedIsTheReadingLoadsOwn) {
+// The run that is counted is the one of the load that reads: another load of the file reads on
+// from where it was, however far the first has read on. The next piece of work, not stopped, reads
+// from anywhere again, and reading past its bound stops it as a waiting job does, the run of the
+// load's scan counted on from before.
+TEST(ReadGate, TheRunCountedIsTheReadingLoadsOwn) {
   bool waiting = false;
   ReadGate gate(kFile, [&waiting] { return waiting; });
   ReadPlace plain;
   ReadPlace linearized;
-  ASSERT_TRUE(gate.read_unasked(4096, 512, plain));
-  ASSERT_TRUE(gate.read_unasked(0, 512, linearized));
+  for (uint64_t i = 0; i < 9; ++i) ASSERT_TRUE(gate.read_unasked(i * 512, 512, linearized));
+  // The plain load reads right where the linearized load's scan has got to.
+  ASSERT_TRUE(gate.read_unasked(9 * 512, 512, plain));
   waiting = true;
-  EXPECT_TRUE(gate.read_unasked(512, 512, plain)) << "the other load's next step";
-  EXPECT_FALSE(gate.read_unasked(512, 512, linearized)) << "its own";
-  EXPECT_FALSE(gate.read_unasked(1024, 512, plain));
+  EXPECT_TRUE(gate.read_unasked(10 * 512, 512, plain)) << "the plain load's second step";
+  EXPECT_FALSE(gate.read_unasked(9 * 512, 512, linearized)) << "the linearized load's ninth";
+  for (uint64_t i = 11; i < 18; ++i) EXPECT_TRUE(gate.read_unasked(i * 512, 512, plain)) << i;
+  EXPECT_FALSE(gate.read_unasked(18 * 512, 512, plain)) << "the plain load's ninth";
   waiting = false;
   gate.restart();
   EXPECT_FALSE(gate.stopped());
-  EXPECT_TRUE(gate.read_unasked(1024, 512, plain));
-  EXPECT_TRUE(gate.read_unasked(1536, 512, plain));
+  EXPECT_TRUE(gate.read_unasked(18 * 512, 512, plain));
+  EXPECT_TRUE(gate.read_unasked(19 * 512, 512, plain));
   EXPECT_EQ(gate.verdict(), ReadVerdict::Whole);
   gate.count_read(READ_BOUND_FILE_MULTIPLE * kFile + 1);
-  EXPECT_FALSE(gate.read_unasked(2048, 512, plain));
-  EXPECT_TRUE(gate.read_unasked(2048, 100, plain));
+  EXPECT_FALSE(gate.read_unasked(20 * 512, 512, plain));
+  EXPECT_TRUE(gate.read_unasked(20 * 512, 100, plain));
   EXPECT_EQ(gate.verdict(), ReadVerdict::Stopped);
 }

@@ -325,19 +325,26 @@ TEST_F(DocumentJobs, BlockReadDeliversWholeBlocksInsideTheFile) {
   EXPECT_EQ(file.gate().verdict(), ReadVerdict::FileShrank);
 }
 
-// Once the work is stopped, zeros stand in for every read it is given, and nothing more is read
-// from the file (here, rewritten after the stop, so that a read would show): through the
-// questions the engine asks, and through the reads of a load granted the whole file, where only a
-// scan's next step is refused.
-TEST_F(DocumentJobs, AfterAStopZerosStandInForEveryReadAndTheFileIsNotRead) {
+// Once the work is stopped, nothing more is read from the file (here, rewritten after the stop, so
+// that a read would show): every read it is given, through the questions the engine asks (the copy
+// of what was granted before) or of a load granted the whole file (any read but a scan's step past
+// 4 KiB), gives a `)` every 16 bytes from the read's start and line feeds between, which end any
+// parse of them at its first word.
+TEST_F(DocumentJobs, AfterAStopStandInBytesGiveEveryReadAndTheFileIsNotRead) {
+  const auto stand_in = [](size_t size) {
+    std::string bytes;
+    while (bytes.size() < size) bytes += std::string(")") + std::string(15, '\n');
+    bytes.resize(size);
+    return bytes;
+  };
   for (bool whole_file : {false, true}) {
     SCOPED_TRACE(whole_file);
     const std::string path = in_dir("stopped.bin");
-    docs::write_file(path, std::string(8192, 'a'));
+    docs::write_file(path, std::string(16384, 'a'));
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     bool waiting = false;
-    DocumentFile file(fd, 8192, 0, [&waiting] { return waiting; });
+    DocumentFile file(fd, 16384, 0, [&waiting] { return waiting; });
     FileLoad load(file);
     auto* access = load.access();
     auto* avail = load.avail();
@@ -351,7 +358,7 @@ TEST_F(DocumentJobs, AfterAStopZerosStandInForEveryReadAndTheFileIsNotRead) {
     };
     if (whole_file) {
       file.gate().expect_whole_file(true);
-      ASSERT_EQ(avail->IsDataAvail(avail, 0, 8192), 1);
+      ASSERT_EQ(avail->IsDataAvail(avail, 0, 16384), 1);
       file.gate().expect_whole_file(false);
       ASSERT_TRUE(load.whole_file_granted());
     }
@@ -360,20 +367,76 @@ TEST_F(DocumentJobs, AfterAStopZerosStandInForEveryReadAndTheFileIsNotRead) {
     EXPECT_EQ(bytes, std::string(2048, 'a'));
     ASSERT_EQ(read(4096, 512, &bytes), 512);
     waiting = true;
-    docs::write_file(path, std::string(8192, 'b'));
-    // The copy of what was granted before (a stream checked, then copied) and, granted the whole
-    // file, any read but the next step: zeros.
+    docs::write_file(path, std::string(16384, 'b'));
+    // The copy of what was granted before (a stream checked, then copied).
     EXPECT_EQ(read(0, 1000, &bytes), 1000);
-    EXPECT_EQ(bytes, std::string(1000, '\0'));
+    EXPECT_EQ(bytes, stand_in(1000));
     if (whole_file) {
-      EXPECT_EQ(read(1000, 1000, &bytes), 0) << "the next step";
-      EXPECT_EQ(read(5000, 512, &bytes), 512);
-      EXPECT_EQ(bytes, std::string(512, '\0'));
+      // A scan in refills of 512 from where the copy ended: given up to 4 KiB past its first read,
+      // its next step refused.
+      for (unsigned long at = 1000; at <= 1000 + 8 * 512; at += 512) {
+        ASSERT_EQ(read(at, 512, &bytes), 512) << at;
+        EXPECT_EQ(bytes, stand_in(512));
+      }
+      EXPECT_EQ(read(1000 + 9 * 512, 512, &bytes), 0) << "the next step";
+      EXPECT_EQ(read(1000 + 9 * 512, 600, &bytes), 600) << "a read of another size there";
+      EXPECT_EQ(bytes, stand_in(600));
     } else {
       EXPECT_EQ(read(4096, 512), -1) << "asked again as granted";
     }
     EXPECT_EQ(file.gate().verdict(), ReadVerdict::Stopped);
   }
+}
+
+// Where a load granted the whole file has read to, and how far its scan has read on, is that load's
+// own: another load of the same file, or a fresh load in place of one, steps on from where it
+// itself was.
+TEST_F(DocumentJobs, EachLoadsScanIsCountedApart) {
+  const std::string path = in_dir("two-loads.bin");
+  docs::write_file(path, std::string(65536, 'a'));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  bool waiting = false;
+  DocumentFile file(fd, 65536, 0, [&waiting] { return waiting; });
+  const auto granted_the_whole_file = [&file](FileLoad& load) {
+    file.gate().expect_whole_file(true);
+    auto* avail = load.avail();
+    const bool granted = avail->IsDataAvail(avail, 0, 65536) == 1 && load.whole_file_granted();
+    file.gate().expect_whole_file(false);
+    return granted;
+  };
+  const auto read = [](FileLoad& load, unsigned long position, unsigned long size) {
+    std::string buffer(size, 'x');
+    auto* access = load.access();
+    return access->m_GetBlock(access->m_Param, position, reinterpret_cast<unsigned char*>(buffer.data()), size);
+  };
+  // A scan of nine refills: 4 KiB past its first.
+  const auto scan = [&read](FileLoad& load, unsigned long from) {
+    for (unsigned long at = from; at < from + 9 * 512; at += 512) {
+      if (read(load, at, 512) != 512) return false;
+    }
+    return true;
+  };
+  auto first = std::make_unique<FileLoad>(file);
+  FileLoad other(file);
+  ASSERT_TRUE(granted_the_whole_file(*first));
+  ASSERT_TRUE(granted_the_whole_file(other));
+  ASSERT_TRUE(scan(*first, 0));
+  // The other load reads right where the first one's scan has got to.
+  ASSERT_EQ(read(other, 9 * 512, 512), 512);
+  waiting = true;
+  EXPECT_EQ(read(other, 10 * 512, 512), 512) << "the other load's second step";
+  EXPECT_EQ(read(*first, 9 * 512, 512), 0) << "the first load's next step";
+  // A fresh load in place of the first, in the next piece of work, stopped as it begins.
+  first.reset();
+  waiting = false;
+  file.gate().restart();
+  FileLoad fresh(file);
+  ASSERT_TRUE(granted_the_whole_file(fresh));
+  waiting = true;
+  EXPECT_TRUE(scan(fresh, 9 * 512)) << "its scan, from where the first load's scan ended";
+  EXPECT_EQ(read(fresh, 18 * 512, 512), 0) << "its next step";
+  EXPECT_EQ(file.gate().verdict(), ReadVerdict::Stopped);
 }
 
 TEST_F(DocumentJobs, TitleFallsBackWithoutFileName) {
