@@ -200,8 +200,8 @@ class OpenDocument {
   std::optional<ReadFailure> reading_failure() const;
   // Gives the next piece of engine work (one job) its own watch on what it reads. Work before it
   // that could not read the file whole (a failed or short read, a stop) leaves the document
-  // stale: the engine keeps the objects it parsed from the zeros that stood in, or from a read
-  // cut short, and would show them as the page.
+  // stale: the engine keeps the objects it parsed from the bytes that stood in for the file (zeros
+  // for a read cut short, the stopped work's stand-in bytes), and would show them as the page.
   void start_work();
   bool stale() const { return stale_; }
   // What the engine read for the piece of work so far.
