@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -567,9 +568,10 @@ const std::pair<const char*, std::string> kLastLines[] = {
 // A later page's render of the copy with the third page's content object laid as `contents`, stopped
 // at each of its questions (every read after the grant of the whole file is one) in forked
 // processes: none ends by a signal, and the same render after it answers as an unstopped run.
-// `must_read`: reads (offset, size) the unstopped render makes, which place the row's layout.
+// `must_read`: reads (offset, size) the unstopped render makes, which place the row's layout; with
+// `in_turn`, it makes them one right after the other, in that order.
 Arrivals stop_keyword_line_row(const KeywordLineCopy& copy, const std::string& name, const std::string& contents,
-                               const std::vector<std::pair<uint64_t, size_t>>& must_read) {
+                               const std::vector<std::pair<uint64_t, size_t>>& must_read, bool in_turn = false) {
   SCOPED_TRACE(name);
   FallbackDamage row = copy.damage;
   row.third_page_contents = contents;
@@ -584,6 +586,12 @@ Arrivals stop_keyword_line_row(const KeywordLineCopy& copy, const std::string& n
   for (const auto& [offset, count] : must_read) {
     EXPECT_NE(std::find(reads.begin(), reads.end(), std::pair{off_t(offset), count}), reads.end())
         << "no read of " << count << " at " << offset;
+  }
+  if (in_turn) {
+    ReadLog wanted;
+    for (const auto& [offset, count] : must_read) wanted.emplace_back(off_t(offset), count);
+    EXPECT_NE(std::search(reads.begin(), reads.end(), wanted.begin(), wanted.end()), reads.end())
+        << "those reads are not made one right after the other";
   }
   const Arrivals seen = expect_every_arrival_answers(render, every(1, asked, 1), reference, again_reference);
   std::printf("%s: %d stops, %d stopped, %d by a signal\n", name.c_str(), seen.stops, seen.stopped, seen.signalled);
@@ -724,6 +732,10 @@ TEST_F(ReadGateEngine, StopsAroundAStreamWithAReferenceForItsLength) {
 // keyword's line end (LF or a lone CR), or from where a refused refill along the line left the
 // parser (more than 256 bytes along the line, or at the CR that ended it; an object stream's copy
 // running on to the page stream's data shows it): the gate must give them whatever their size.
+// And streams copied back to back, each copy beginning where the one before it ended and as long
+// (a pair, a chain of three, an object stream that holds the page stream's length), with no read
+// of the file between them: after a stop the gate must give each next copy, since only a scan's
+// step is refused, and these are not steps of a refill's size.
 struct CraftedLayout {
   const char* name;
   std::string line;  // after the keyword, up to the data
@@ -738,8 +750,15 @@ struct CraftedLayout {
   // first keyword in `before`.
   size_t data_past_keyword = 0;
   std::string after = {};  // objects after the stream's object
+  // When not empty: the page draws these streams (in `before`) first, its content object then an
+  // array of them and of the row's stream, which is object 90.
+  std::string drawn_first = {};
+  // When not 0: this many streams in `before` are copied right before the row's, one after the
+  // other, each beginning where the one before it ended and as long as the row's data; the row's
+  // stream is copied where the last of them ended.
+  size_t copies_before = 0;
 };
-enum class CraftedFamily { LongKeywordLines, RefillsAtTheData };
+enum class CraftedFamily { LongKeywordLines, RefillsAtTheData, CopiesBackToBack };
 
 std::vector<CraftedLayout> crafted_layouts(CraftedFamily family) {
   const std::string another_stream = [] {
@@ -748,6 +767,42 @@ std::vector<CraftedLayout> crafted_layouts(CraftedFamily family) {
     data.resize(1694);
     return "97 0 obj\n<< /Length 1695 >>\nstream\n" + data + "\nendstream\nendobj\n";
   }();
+  // `streams` streams, then the row's, copied back to back as the page draws them: each one's data,
+  // `size` bytes, ends with the next one's header (its `obj` line, dictionary and keyword line), and
+  // the next one's data begins with the word `endstream`, where the one before it is checked. Each
+  // but the row's takes its length from an object (96, 95, ...), which the rebuild does not resolve
+  // while it scans: it searches the stream for its end, meets the `endstream` and `endobj` that each
+  // holds before the next header, and goes on to find the next object in its data. Or one object
+  // stream, which holds the row's length (object 89) and is copied as the page's parser resolves it.
+  // All of it lies in one of the parser's buffers, so that it checks each stream after the first in
+  // the buffer that it read for the first, and reads nothing between the copies.
+  const auto back_to_back = [](const char* name, size_t size, const std::string& line, size_t streams,
+                               bool object_stream) {
+    const std::string length = std::to_string(size);
+    const auto header = [&line](size_t number, const std::string& dictionary) {
+      return std::to_string(number) + " 0 obj\n" + dictionary + "\nstream" + line;
+    };
+    std::string laid;
+    for (size_t i = 0; i < streams; ++i) laid += std::to_string(96 - i) + " 0 obj\n" + length + "\nendobj\n";
+    laid += header(97, object_stream ? "<< /Type /ObjStm /N 1 /First 5 /Length 96 0 R >>" : "<< /Length 96 0 R >>");
+    for (size_t i = 0; i < streams; ++i) {
+      const std::string begins = i > 0 ? "endstream\n" : object_stream ? "89 0 " + length + "\n" : "";
+      const std::string ends = "\nendstream\nendobj\n";
+      if (i + 1 == streams) {
+        laid += begins + ends;  // the row's header follows, blanks before its dictionary
+        break;
+      }
+      const std::string next = header(98 + i, "<< /Length " + std::to_string(95 - i) + " 0 R >>");
+      laid += begins + std::string(size - begins.size() - ends.size() - next.size(), ' ') + ends + next;
+    }
+    CraftedLayout row{name, line, "endstream\n" + drawing_of(size - 10), object_stream ? "/Length 89 0 R" : "right", laid};
+    row.data_past_keyword = line.size() + streams * size;
+    row.copies_before = streams;
+    for (size_t i = 0; i < streams && !object_stream; ++i) {
+      row.drawn_first += (i > 0 ? " " : "") + std::to_string(97 + i) + " 0 R";
+    }
+    return row;
+  };
   switch (family) {
     case CraftedFamily::LongKeywordLines:
       return {
@@ -802,6 +857,17 @@ std::vector<CraftedLayout> crafted_layouts(CraftedFamily family) {
                std::string(PARSER_REFILL_MAX - 1, ' ') + "\r\n99 0 512\n" + std::string(100, ' ') + "\nendstream\nendobj\n ",
            0, 0, 2 * PARSER_REFILL_MAX - 1, "96 0 obj\n512\nendobj\n"},
       };
+    case CraftedFamily::CopiesBackToBack:
+      return {
+          back_to_back("a pair of 56 bytes, LF", 56, "\n", 1, false),
+          back_to_back("a pair of 56 bytes, CR LF", 56, "\r\n", 1, false),
+          back_to_back("a pair of 200 bytes, LF", 200, "\n", 1, false),
+          back_to_back("a pair of 200 bytes, CR LF", 200, "\r\n", 1, false),
+          back_to_back("the length in an object stream of 100 bytes, LF", 100, "\n", 1, true),
+          back_to_back("the length in an object stream of 180 bytes, CR LF", 180, "\r\n", 1, true),
+          back_to_back("a chain of three of 100 bytes, LF", 100, "\n", 2, false),
+          back_to_back("a chain of three of 120 bytes, CR LF", 120, "\r\n", 2, false),
+      };
   }
   return {};
 }
@@ -818,7 +884,8 @@ TEST_P(StopsAroundCraftedStreamLayouts, NeverEndTheProcess) {
     const std::string head = "<< " + length + (length.empty() ? "" : " ") + ">>\nstream" + row.line;
     const std::string tail = "\nendstream\nendobj\n";
     const size_t needs =
-        row.before.size() + head.size() + row.data.size() + tail.size() + row.after.size() + row.refill + 64;
+        row.before.size() + head.size() + row.data.size() + tail.size() + row.after.size() + row.refill + 64 +
+        (row.copies_before > 0 ? PARSER_REFILL_MAX : 0);
     constexpr int kLines[] = {160, 400, 800, 1900};
     const auto fits = std::find_if(std::begin(kLines), std::end(kLines), [&](int l) { return size_t(l) * 32 >= needs; });
     ASSERT_NE(fits, std::end(kLines)) << row.name;
@@ -829,7 +896,16 @@ TEST_P(StopsAroundCraftedStreamLayouts, NeverEndTheProcess) {
       copies.emplace(lines, *made);
     }
     const KeywordLineCopy& copy = copies.at(lines);
-    const std::string before = row.before.empty() ? "" : "null\nendobj\n" + row.before + copy.object.number + " 0 obj\n";
+    std::string first = row.drawn_first.empty() ? "null\nendobj\n" : "[" + row.drawn_first + " 90 0 R]\nendobj\n";
+    if (row.copies_before > 0) {
+      // The streams copied back to back begin where the parser's first buffer over the object
+      // ends, so that the one it reads at them holds them all.
+      const uint64_t first_end = copy.object.start + copy.object.number.size() + 7 + first.size();
+      ASSERT_LE(first_end, copy.first_buffer_end) << row.name;
+      first.append(copy.first_buffer_end - first_end, ' ');
+    }
+    const std::string before =
+        row.before.empty() ? "" : first + row.before + (row.drawn_first.empty() ? copy.object.number : "90") + " 0 obj\n";
     // Where the blanks before the dictionary begin.
     const uint64_t blanks_at = copy.object.start + copy.object.number.size() + 7 + before.size();
     size_t pad = 0;
@@ -847,8 +923,14 @@ TEST_P(StopsAroundCraftedStreamLayouts, NeverEndTheProcess) {
       ASSERT_LE(before.size() + head.size(), keyword_end + row.data_past_keyword) << row.name;
       pad = keyword_end + row.data_past_keyword - before.size() - head.size();
     }
-    const Arrivals seen = stop_keyword_line_row(
-        copy, row.name, before + std::string(pad, ' ') + head + row.data + tail + row.after, must_read);
+    // The copies, each where the one before it ended, with no read between.
+    const uint64_t data_at = blanks_at + pad + head.size();
+    if (row.copies_before > 0) {
+      for (size_t i = row.copies_before + 1; i-- > 0;) must_read.push_back({data_at - i * row.data.size(), row.data.size()});
+    }
+    const Arrivals seen = stop_keyword_line_row(copy, row.name,
+                                                before + std::string(pad, ' ') + head + row.data + tail + row.after,
+                                                must_read, row.copies_before > 0);
     all.stops += seen.stops;
     all.stopped += seen.stopped;
     all.signalled += seen.signalled;
@@ -857,9 +939,15 @@ TEST_P(StopsAroundCraftedStreamLayouts, NeverEndTheProcess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadGateEngine, StopsAroundCraftedStreamLayouts,
-                         ::testing::Values(CraftedFamily::LongKeywordLines, CraftedFamily::RefillsAtTheData),
+                         ::testing::Values(CraftedFamily::LongKeywordLines, CraftedFamily::RefillsAtTheData,
+                                           CraftedFamily::CopiesBackToBack),
                          [](const ::testing::TestParamInfo<CraftedFamily>& info) {
-                           return info.param == CraftedFamily::LongKeywordLines ? "LongKeywordLines" : "RefillsAtTheData";
+                           switch (info.param) {
+                             case CraftedFamily::LongKeywordLines: return "LongKeywordLines";
+                             case CraftedFamily::RefillsAtTheData: return "RefillsAtTheData";
+                             case CraftedFamily::CopiesBackToBack: return "CopiesBackToBack";
+                           }
+                           return "";
                          });
 
 // A fresh load stopped at any question is refused, and the document in place still draws.
