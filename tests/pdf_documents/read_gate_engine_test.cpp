@@ -67,15 +67,25 @@ std::atomic<off_t> g_last_block_end{0};
 std::atomic<ino_t> g_counted_file{0};
 std::atomic<long> g_file_reads{0};
 std::atomic<uint64_t> g_file_bytes{0};
+
+// Reads of this file (by its inode) wait as on a medium of this many bytes a second (0: none).
+std::atomic<ino_t> g_slow_file{0};
+std::atomic<double> g_slow_rate{0};
 }  // namespace
 
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   ++g_reads;
-  if (const ino_t counted = g_counted_file.load(); counted != 0) {
+  const ino_t counted = g_counted_file.load();
+  const ino_t slow = g_slow_file.load();
+  if (counted != 0 || slow != 0) {
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_ino == counted) {
+    const bool known = ::fstat(fd, &info) == 0;
+    if (known && info.st_ino == counted) {
       ++g_file_reads;
       g_file_bytes += count;
+    }
+    if (known && info.st_ino == slow) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(double(count) / g_slow_rate.load()));
     }
   }
   // Every read's offset and size while a test keeps the log (the block reader and the look ahead
@@ -874,63 +884,75 @@ std::vector<CraftedLayout> crafted_layouts(CraftedFamily family) {
 
 class StopsAroundCraftedStreamLayouts : public ReadGateEngine, public ::testing::WithParamInterface<CraftedFamily> {};
 
+// A row laid in the copy whose third page's content object gives it room: that content object, and
+// the reads (offset, size) of the unstopped render that place it.
+struct LaidRow {
+  const KeywordLineCopy* copy = nullptr;
+  std::string contents;
+  std::vector<std::pair<uint64_t, size_t>> must_read;
+};
+
+// `copies`: the copies by their lines a page, the room their third page's content object gives
+// (some 32 bytes a line), made once for the rows that fit in them.
+void lay_crafted_row(const CraftedLayout& row, std::map<int, KeywordLineCopy>& copies, LaidRow& laid) {
+  const std::string length = row.length == "right" ? "/Length " + std::to_string(row.data.size()) : row.length;
+  const std::string head = "<< " + length + (length.empty() ? "" : " ") + ">>\nstream" + row.line;
+  const std::string tail = "\nendstream\nendobj\n";
+  const size_t needs = row.before.size() + head.size() + row.data.size() + tail.size() + row.after.size() +
+                       row.refill + 64 + (row.copies_before > 0 ? PARSER_REFILL_MAX : 0);
+  constexpr int kLines[] = {160, 400, 800, 1900};
+  const auto fits = std::find_if(std::begin(kLines), std::end(kLines), [&](int l) { return size_t(l) * 32 >= needs; });
+  ASSERT_NE(fits, std::end(kLines)) << row.name;
+  const int lines = *fits;
+  if (!copies.contains(lines)) {
+    const std::optional<KeywordLineCopy> made = keyword_line_copy(g_dir.string(), lines);
+    ASSERT_TRUE(made.has_value()) << lines;
+    copies.emplace(lines, *made);
+  }
+  const KeywordLineCopy& copy = copies.at(lines);
+  std::string first = row.drawn_first.empty() ? "null\nendobj\n" : "[" + row.drawn_first + " 90 0 R]\nendobj\n";
+  if (row.copies_before > 0) {
+    // The streams copied back to back begin where the parser's first buffer over the object
+    // ends, so that the one it reads at them holds them all.
+    const uint64_t first_end = copy.object.start + copy.object.number.size() + 7 + first.size();
+    ASSERT_LE(first_end, copy.first_buffer_end) << row.name;
+    first.append(copy.first_buffer_end - first_end, ' ');
+  }
+  const std::string before =
+      row.before.empty() ? "" : first + row.before + (row.drawn_first.empty() ? copy.object.number : "90") + " 0 obj\n";
+  // Where the blanks before the dictionary begin.
+  const uint64_t blanks_at = copy.object.start + copy.object.number.size() + 7 + before.size();
+  size_t pad = 0;
+  laid.must_read.clear();
+  if (row.refill > 0) {
+    // The refills go on from the first one over the object, in their size.
+    const uint64_t first_end = row.refill == PARSER_REFILL_MAX ? copy.first_buffer_end : copy.first_scan_buffer_end;
+    const uint64_t begins = blanks_at + head.size() - row.refill_before_data;
+    pad = (first_end % row.refill + row.refill - begins % row.refill) % row.refill;
+    if (begins + pad < first_end) pad += row.refill;
+    laid.must_read.push_back({begins + pad, row.refill});
+  }
+  if (row.data_past_keyword > 0) {
+    const size_t keyword_end = before.find(">>\nstream") + 9;
+    ASSERT_LE(before.size() + head.size(), keyword_end + row.data_past_keyword) << row.name;
+    pad = keyword_end + row.data_past_keyword - before.size() - head.size();
+  }
+  // The copies, each where the one before it ended, with no read between.
+  const uint64_t data_at = blanks_at + pad + head.size();
+  if (row.copies_before > 0) {
+    for (size_t i = row.copies_before + 1; i-- > 0;) laid.must_read.push_back({data_at - i * row.data.size(), row.data.size()});
+  }
+  laid.copy = &copy;
+  laid.contents = before + std::string(pad, ' ') + head + row.data + tail + row.after;
+}
+
 TEST_P(StopsAroundCraftedStreamLayouts, NeverEndTheProcess) {
-  // The copies by their lines a page, the room their third page's content object gives (some 32
-  // bytes a line): made once for the rows that fit in them.
   std::map<int, KeywordLineCopy> copies;
   Arrivals all;
   for (const CraftedLayout& row : crafted_layouts(GetParam())) {
-    const std::string length = row.length == "right" ? "/Length " + std::to_string(row.data.size()) : row.length;
-    const std::string head = "<< " + length + (length.empty() ? "" : " ") + ">>\nstream" + row.line;
-    const std::string tail = "\nendstream\nendobj\n";
-    const size_t needs =
-        row.before.size() + head.size() + row.data.size() + tail.size() + row.after.size() + row.refill + 64 +
-        (row.copies_before > 0 ? PARSER_REFILL_MAX : 0);
-    constexpr int kLines[] = {160, 400, 800, 1900};
-    const auto fits = std::find_if(std::begin(kLines), std::end(kLines), [&](int l) { return size_t(l) * 32 >= needs; });
-    ASSERT_NE(fits, std::end(kLines)) << row.name;
-    const int lines = *fits;
-    if (!copies.contains(lines)) {
-      const std::optional<KeywordLineCopy> made = keyword_line_copy(g_dir.string(), lines);
-      ASSERT_TRUE(made.has_value()) << lines;
-      copies.emplace(lines, *made);
-    }
-    const KeywordLineCopy& copy = copies.at(lines);
-    std::string first = row.drawn_first.empty() ? "null\nendobj\n" : "[" + row.drawn_first + " 90 0 R]\nendobj\n";
-    if (row.copies_before > 0) {
-      // The streams copied back to back begin where the parser's first buffer over the object
-      // ends, so that the one it reads at them holds them all.
-      const uint64_t first_end = copy.object.start + copy.object.number.size() + 7 + first.size();
-      ASSERT_LE(first_end, copy.first_buffer_end) << row.name;
-      first.append(copy.first_buffer_end - first_end, ' ');
-    }
-    const std::string before =
-        row.before.empty() ? "" : first + row.before + (row.drawn_first.empty() ? copy.object.number : "90") + " 0 obj\n";
-    // Where the blanks before the dictionary begin.
-    const uint64_t blanks_at = copy.object.start + copy.object.number.size() + 7 + before.size();
-    size_t pad = 0;
-    std::vector<std::pair<uint64_t, size_t>> must_read;
-    if (row.refill > 0) {
-      // The refills go on from the first one over the object, in their size.
-      const uint64_t first_end = row.refill == PARSER_REFILL_MAX ? copy.first_buffer_end : copy.first_scan_buffer_end;
-      const uint64_t begins = blanks_at + head.size() - row.refill_before_data;
-      pad = (first_end % row.refill + row.refill - begins % row.refill) % row.refill;
-      if (begins + pad < first_end) pad += row.refill;
-      must_read.push_back({begins + pad, row.refill});
-    }
-    if (row.data_past_keyword > 0) {
-      const size_t keyword_end = before.find(">>\nstream") + 9;
-      ASSERT_LE(before.size() + head.size(), keyword_end + row.data_past_keyword) << row.name;
-      pad = keyword_end + row.data_past_keyword - before.size() - head.size();
-    }
-    // The copies, each where the one before it ended, with no read between.
-    const uint64_t data_at = blanks_at + pad + head.size();
-    if (row.copies_before > 0) {
-      for (size_t i = row.copies_before + 1; i-- > 0;) must_read.push_back({data_at - i * row.data.size(), row.data.size()});
-    }
-    const Arrivals seen = stop_keyword_line_row(copy, row.name,
-                                                before + std::string(pad, ' ') + head + row.data + tail + row.after,
-                                                must_read, row.copies_before > 0);
+    LaidRow laid;
+    ASSERT_NO_FATAL_FAILURE(lay_crafted_row(row, copies, laid));
+    const Arrivals seen = stop_keyword_line_row(*laid.copy, row.name, laid.contents, laid.must_read, row.copies_before > 0);
     all.stops += seen.stops;
     all.stopped += seen.stopped;
     all.signalled += seen.signalled;
@@ -949,6 +971,80 @@ INSTANTIATE_TEST_SUITE_P(ReadGateEngine, StopsAroundCraftedStreamLayouts,
                            }
                            return "";
                          });
+
+// A newer open sent through the worker thread while a later page's render copies streams back to
+// back, the file read as from a slow medium (each read of it waits as at 0.5 MB/s, so that the open
+// is sent inside the read it was meant for and the gate meets it at the next question): sent at each
+// read of the render from a few before the first copy to the last, each in a process of its own,
+// it is answered, the stopped render reads nothing more of the file, and the process ends as it
+// should (exit 0), not by the engine's abort at a copy refused.
+TEST_F(ReadGateEngine, ANewerOpenDuringCopiesBackToBackOnASlowMediumIsAnswered) {
+  ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
+  constexpr double kRate = 0.5e6;
+  enum Exit { Answered = 0, NotAnswered = 1, ReadOn = 2 };
+  std::map<int, KeywordLineCopy> copies;
+  int sends = 0, answered = 0, signalled = 0;
+  for (const CraftedLayout& row : crafted_layouts(CraftedFamily::CopiesBackToBack)) {
+    SCOPED_TRACE(row.name);
+    LaidRow laid;
+    ASSERT_NO_FATAL_FAILURE(lay_crafted_row(row, copies, laid));
+    FallbackDamage damage = laid.copy->damage;
+    damage.third_page_contents = laid.contents;
+    const std::string path = linearized_copy("copies-back-to-back", false, damage);
+    ReadLog reads;
+    {
+      std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+      VectorSink sink;
+      handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+      ASSERT_EQ(last_answer(sink).rfind("opened 4 ", 0), 0u);
+      reads = reads_during([&] { handlers->run_job(job::RenderPage{1, 1, 2, 300, 0}, sink); });
+      ASSERT_EQ(last_answer(sink).rfind("image 300x", 0), 0u);
+    }
+    // The copies one right after the other, counted from 1 as send_during_later_page counts reads.
+    ReadLog copied;
+    for (const auto& [offset, count] : laid.must_read) copied.emplace_back(off_t(offset), count);
+    const long first_copy = std::search(reads.begin(), reads.end(), copied.begin(), copied.end()) - reads.begin() + 1;
+    ASSERT_LE(first_copy, long(reads.size())) << "the render copies no streams back to back";
+    const long last_copy = first_copy + long(row.copies_before);
+    struct stat file {};
+    ASSERT_EQ(::stat(path.c_str(), &file), 0);
+    // The sends of one row side by side: each child waits on its reads, not on the processor.
+    std::vector<std::pair<long, pid_t>> children;
+    for (long k = std::max(1L, first_copy - 3); k <= last_copy; ++k) {
+      std::fflush(nullptr);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        g_slow_rate = kRate;
+        g_slow_file = file.st_ino;
+        const SentDuringWork result = send_during_later_page(path, k, job::Open{in_dir("sample.pdf"), std::nullopt, 2});
+        const bool stopped_or_whole =
+            result.stopped == "failed: " + kStoppedRender || result.stopped.rfind("image 300x", 0) == 0;
+        ::_exit(result.answer.rfind("opened 4 ", 0) != 0 || !stopped_or_whole ? NotAnswered
+                : result.reads_after_send > 1                                 ? ReadOn
+                                                                               : Answered);
+      }
+      children.emplace_back(k, child);
+    }
+    for (const auto& [k, child] : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ++sends;
+      if (WIFSIGNALED(status)) {
+        ++signalled;
+        ADD_FAILURE() << "sent at read " << k << ": the process ended by signal " << WTERMSIG(status);
+        continue;
+      }
+      ASSERT_TRUE(WIFEXITED(status));
+      answered += WEXITSTATUS(status) == Answered;
+      EXPECT_NE(WEXITSTATUS(status), NotAnswered) << "sent at read " << k << ": not answered as it should be";
+      EXPECT_NE(WEXITSTATUS(status), ReadOn) << "sent at read " << k << ": the stopped render read on";
+      EXPECT_EQ(WEXITSTATUS(status), Answered) << "sent at read " << k;
+    }
+    ::unlink(path.c_str());
+  }
+  std::printf("%d newer opens sent, %d answered, %d ended by a signal\n", sends, answered, signalled);
+}
 
 // A fresh load stopped at any question is refused, and the document in place still draws.
 TEST_F(ReadGateEngine, FreshLoadStoppedAtAnyQuestionKeepsTheDocumentInPlace) {
