@@ -280,7 +280,7 @@ Arrivals expect_every_arrival_answers(const Work& work, const std::vector<long>&
   Arrivals seen;
   const auto judge = [&](long k, const std::string& record) {
     const Judged judged = judge_answer(work, record);
-    // Zeros stand in for every read after the stop.
+    // Stand-in bytes give every read after the stop: none of the file is read.
     EXPECT_EQ(judged.read_after_arrival, std::optional<uint64_t>(0))
         << work.name << ": bytes read after the job arrived at question " << k;
     if (work.again) {
@@ -372,7 +372,7 @@ SentDuringWork send_during_work(PdfClient& client, EventChannel& channel, const 
   out.reads_after_send = g_file_reads - reads_at_send;
   out.bytes_after_send = g_file_bytes - bytes_at_send;
   g_counted_file = 0;
-  // Zeros stand in for every read after the stop: what the file gave after the send is at most the
+  // Stand-in bytes give every read after the stop: what the file gave after the send is at most the
   // one read the work was given before it met the job.
   EXPECT_LE(out.reads_after_send, 1) << out.bytes_after_send << " bytes";
   std::optional<WorkerEvent> answer = channel.receiver.receive();
@@ -736,16 +736,18 @@ TEST_F(ReadGateEngine, StopsAroundAStreamWithAReferenceForItsLength) {
 
 // Stream layouts of the families bench/stream_layout_stops lays, each laid as the third page's
 // content object and stopped at every question. Long keyword lines that hold the word `endstream`
-// far past a walk of the parser's refills, with no /Length, alone or after another stream; and a
-// long line whose end the rebuild's refill begins just before: each ended the process under an
-// earlier rule of the gate. Copies of a refill's size right after a refill that ended at the
-// keyword's line end (LF or a lone CR), or from where a refused refill along the line left the
-// parser (more than 256 bytes along the line, or at the CR that ended it; an object stream's copy
+// 17 to 55 KB along, far past the 4 KiB of refills after which a stopped scan's next one is refused,
+// with no /Length, alone or after another stream; and a long line whose end the rebuild's refill
+// begins just before: each ended the process under an earlier rule of the gate. Copies of a
+// refill's size right after a refill that ended at the keyword's line end (LF or a lone CR), or from
+// where an earlier rule's refusal of a refill along the line left the parser (more than 256 bytes
+// along the line, past that rule's look back, or at the CR that ended it; an object stream's copy
 // running on to the page stream's data shows it): the gate must give them whatever their size.
 // And streams copied back to back, each copy beginning where the one before it ended and as long
 // (a pair, a chain of three, an object stream that holds the page stream's length), with no read
-// of the file between them: after a stop the gate must give each next copy, since only a scan's
-// step is refused, and these are not steps of a refill's size.
+// of the file between them: after a stop the gate must give each next copy, which it does since it
+// refuses only a scan's step (a read of a refill's size that continues a run past 4 KiB), and these
+// copies are of other sizes and come to less.
 struct CraftedLayout {
   const char* name;
   std::string line;  // after the keyword, up to the data
@@ -820,7 +822,7 @@ std::vector<CraftedLayout> crafted_layouts(CraftedFamily family) {
           {"lone CRs", std::string(18248, ' ') + "endstream" + std::string(4096, ' ') + "\r\r", kPageText, ""},
           {"a comment after the word", std::string(17538, ' ') + "endstream %" + std::string(253, 'c') + "\n\n",
            kPageText, ""},
-          {"far past the walk", std::string(55445, ' ') + "endstream %" + std::string(243, ' ') + "\n", kPageText, ""},
+          {"55 KB along", std::string(55445, ' ') + "endstream %" + std::string(243, ' ') + "\n", kPageText, ""},
           {"after another stream", std::string(17529, ' ') + " endstream" + std::string(448, ' ') + "\n\n",
            drawing_of(PARSER_BUFFER_MAX), "", another_stream},
       };
@@ -1495,7 +1497,7 @@ TEST_F(ReadGateEngine, ADamagedLinearizedFileGivesEveryPageThatEitherLoadGives) 
 // granted the whole file: no read of the rebuild goes on from the one before it (each is a jump to
 // a stream's end, a copy, or a refill after a copy). A newer open or a close sent during a later
 // page's render is answered at once all the same: the stopped render reads nothing more of the
-// file, and the zeros that stand in hold no object to jump on from.
+// file, and the stand-in bytes hold no object to jump on from.
 TEST_F(ReadGateEngine, StreamsBackToBackAfterTheWholeFileQuestionStillStop) {
   ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
   constexpr uint64_t kStream = uint64_t{1} << 20;
@@ -1508,7 +1510,8 @@ TEST_F(ReadGateEngine, StreamsBackToBackAfterTheWholeFileQuestionStillStop) {
     const SentDuringWork result = send_during_later_page(path, 40, PdfJob(send.job));
     EXPECT_EQ(result.stopped, "failed: " + kStoppedRender);
     EXPECT_EQ(result.answer.rfind(send.answer, 0), 0u) << result.answer;
-    EXPECT_LT(result.reads_after_send, 40) << "the stopped rebuild read on through the streams";
+    // At most the read under way when it was sent: stand-in bytes give every read after the stop.
+    EXPECT_LE(result.reads_after_send, 1) << "the stopped rebuild read on through the streams";
     std::printf("%s: answered %lld ms after it was sent, %ld reads (%llu bytes) after it\n", send.name,
                 static_cast<long long>(result.latency.count()), result.reads_after_send,
                 static_cast<unsigned long long>(result.bytes_after_send));
@@ -1567,7 +1570,8 @@ TEST_F(ReadGateEngine, AStoppedSearchThroughLinesEndingWhereItsRefillsBeginEnds)
       const SentDuringWork result = send_during_later_page(path, refills / 4, PdfJob(send.job));
       EXPECT_EQ(result.stopped, "failed: " + kStoppedRender);
       EXPECT_EQ(result.answer.rfind(send.answer, 0), 0u) << result.answer;
-      EXPECT_LT(result.reads_after_send, 20) << "the stopped search read on through the stream";
+      // At most the read under way when it was sent: stand-in bytes give every read after the stop.
+      EXPECT_LE(result.reads_after_send, 1) << "the stopped search read on through the stream";
       std::printf("%s, %s: answered %lld ms after it was sent, %ld reads (%llu bytes) after it\n", kind, send.name,
                   static_cast<long long>(result.latency.count()), result.reads_after_send,
                   static_cast<unsigned long long>(result.bytes_after_send));
