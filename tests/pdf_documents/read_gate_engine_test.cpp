@@ -978,14 +978,15 @@ INSTANTIATE_TEST_SUITE_P(ReadGateEngine, StopsAroundCraftedStreamLayouts,
 // back, the file read as from a slow medium (each read of it waits as at 0.5 MB/s, so that the open
 // is sent inside the read it was meant for and the gate meets it at the next question): sent at each
 // read of the render from a few before the first copy to the last, each in a process of its own,
-// it is answered, the stopped render reads nothing more of the file, and the process ends as it
-// should (exit 0), not by the engine's abort at a copy refused.
+// it is answered, the stopped render reads no more of the file than the read under way at the send,
+// and the process ends as it should (exit 0), not by the engine's abort at a copy refused.
 TEST_F(ReadGateEngine, ANewerOpenDuringCopiesBackToBackOnASlowMediumIsAnswered) {
   ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
   constexpr double kRate = 0.5e6;
   enum Exit { Answered = 0, NotAnswered = 1, ReadOn = 2 };
   std::map<int, KeywordLineCopy> copies;
   int sends = 0, answered = 0, signalled = 0;
+  long worst_ms = 0;
   for (const CraftedLayout& row : crafted_layouts(CraftedFamily::CopiesBackToBack)) {
     SCOPED_TRACE(row.name);
     LaidRow laid;
@@ -1010,7 +1011,10 @@ TEST_F(ReadGateEngine, ANewerOpenDuringCopiesBackToBackOnASlowMediumIsAnswered) 
     const long last_copy = first_copy + long(row.copies_before);
     struct stat file {};
     ASSERT_EQ(::stat(path.c_str(), &file), 0);
-    // The sends of one row side by side: each child waits on its reads, not on the processor.
+    // The sends of one row side by side: each child waits on its reads, not on the processor. Each
+    // writes how long its answer took, in one write shorter than a pipe's atomic size.
+    int latencies[2];
+    ASSERT_EQ(::pipe(latencies), 0);
     std::vector<std::pair<long, pid_t>> children;
     for (long k = std::max(1L, first_copy - 3); k <= last_copy; ++k) {
       std::fflush(nullptr);
@@ -1022,12 +1026,17 @@ TEST_F(ReadGateEngine, ANewerOpenDuringCopiesBackToBackOnASlowMediumIsAnswered) 
         const SentDuringWork result = send_during_later_page(path, k, job::Open{in_dir("sample.pdf"), std::nullopt, 2});
         const bool stopped_or_whole =
             result.stopped == "failed: " + kStoppedRender || result.stopped.rfind("image 300x", 0) == 0;
+        const long ms = result.latency.count();
+        if (::write(latencies[1], &ms, sizeof ms) != sizeof ms) ::_exit(NotAnswered);
         ::_exit(result.answer.rfind("opened 4 ", 0) != 0 || !stopped_or_whole ? NotAnswered
                 : result.reads_after_send > 1                                 ? ReadOn
                                                                                : Answered);
       }
       children.emplace_back(k, child);
     }
+    ::close(latencies[1]);
+    for (long ms = 0; ::read(latencies[0], &ms, sizeof ms) == sizeof ms;) worst_ms = std::max(worst_ms, ms);
+    ::close(latencies[0]);
     for (const auto& [k, child] : children) {
       int status = 0;
       ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -1039,13 +1048,14 @@ TEST_F(ReadGateEngine, ANewerOpenDuringCopiesBackToBackOnASlowMediumIsAnswered) 
       }
       ASSERT_TRUE(WIFEXITED(status));
       answered += WEXITSTATUS(status) == Answered;
-      EXPECT_NE(WEXITSTATUS(status), NotAnswered) << "sent at read " << k << ": not answered as it should be";
-      EXPECT_NE(WEXITSTATUS(status), ReadOn) << "sent at read " << k << ": the stopped render read on";
-      EXPECT_EQ(WEXITSTATUS(status), Answered) << "sent at read " << k;
+      EXPECT_EQ(WEXITSTATUS(status), Answered)
+          << "sent at read " << k << ": "
+          << (WEXITSTATUS(status) == ReadOn ? "the stopped render read on" : "not answered as it should be");
     }
     ::unlink(path.c_str());
   }
-  std::printf("%d newer opens sent, %d answered, %d ended by a signal\n", sends, answered, signalled);
+  std::printf("%d newer opens sent, %d answered (the slowest %ld ms after it was sent), %d ended by a signal\n", sends,
+              answered, worst_ms, signalled);
 }
 
 // A fresh load stopped at any question is refused, and the document in place still draws.
