@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -66,15 +67,25 @@ std::atomic<off_t> g_last_block_end{0};
 std::atomic<ino_t> g_counted_file{0};
 std::atomic<long> g_file_reads{0};
 std::atomic<uint64_t> g_file_bytes{0};
+
+// Reads of this file (by its inode) wait as on a medium of this many bytes a second (0: none).
+std::atomic<ino_t> g_slow_file{0};
+std::atomic<double> g_slow_rate{0};
 }  // namespace
 
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   ++g_reads;
-  if (const ino_t counted = g_counted_file.load(); counted != 0) {
+  const ino_t counted = g_counted_file.load();
+  const ino_t slow = g_slow_file.load();
+  if (counted != 0 || slow != 0) {
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_ino == counted) {
+    const bool known = ::fstat(fd, &info) == 0;
+    if (known && info.st_ino == counted) {
       ++g_file_reads;
       g_file_bytes += count;
+    }
+    if (known && info.st_ino == slow) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(double(count) / g_slow_rate.load()));
     }
   }
   // Every read's offset and size while a test keeps the log (the block reader and the look ahead
@@ -269,7 +280,7 @@ Arrivals expect_every_arrival_answers(const Work& work, const std::vector<long>&
   Arrivals seen;
   const auto judge = [&](long k, const std::string& record) {
     const Judged judged = judge_answer(work, record);
-    // Zeros stand in for every read after the stop.
+    // Stand-in bytes give every read after the stop: none of the file is read.
     EXPECT_EQ(judged.read_after_arrival, std::optional<uint64_t>(0))
         << work.name << ": bytes read after the job arrived at question " << k;
     if (work.again) {
@@ -361,7 +372,7 @@ SentDuringWork send_during_work(PdfClient& client, EventChannel& channel, const 
   out.reads_after_send = g_file_reads - reads_at_send;
   out.bytes_after_send = g_file_bytes - bytes_at_send;
   g_counted_file = 0;
-  // Zeros stand in for every read after the stop: what the file gave after the send is at most the
+  // Stand-in bytes give every read after the stop: what the file gave after the send is at most the
   // one read the work was given before it met the job.
   EXPECT_LE(out.reads_after_send, 1) << out.bytes_after_send << " bytes";
   std::optional<WorkerEvent> answer = channel.receiver.receive();
@@ -567,9 +578,10 @@ const std::pair<const char*, std::string> kLastLines[] = {
 // A later page's render of the copy with the third page's content object laid as `contents`, stopped
 // at each of its questions (every read after the grant of the whole file is one) in forked
 // processes: none ends by a signal, and the same render after it answers as an unstopped run.
-// `must_read`: reads (offset, size) the unstopped render makes, which place the row's layout.
+// `must_read`: reads (offset, size) the unstopped render makes, which place the row's layout; with
+// `in_turn`, it makes them one right after the other, in that order.
 Arrivals stop_keyword_line_row(const KeywordLineCopy& copy, const std::string& name, const std::string& contents,
-                               const std::vector<std::pair<uint64_t, size_t>>& must_read) {
+                               const std::vector<std::pair<uint64_t, size_t>>& must_read, bool in_turn = false) {
   SCOPED_TRACE(name);
   FallbackDamage row = copy.damage;
   row.third_page_contents = contents;
@@ -584,6 +596,12 @@ Arrivals stop_keyword_line_row(const KeywordLineCopy& copy, const std::string& n
   for (const auto& [offset, count] : must_read) {
     EXPECT_NE(std::find(reads.begin(), reads.end(), std::pair{off_t(offset), count}), reads.end())
         << "no read of " << count << " at " << offset;
+  }
+  if (in_turn) {
+    ReadLog wanted;
+    for (const auto& [offset, count] : must_read) wanted.emplace_back(off_t(offset), count);
+    EXPECT_NE(std::search(reads.begin(), reads.end(), wanted.begin(), wanted.end()), reads.end())
+        << "those reads are not made one right after the other";
   }
   const Arrivals seen = expect_every_arrival_answers(render, every(1, asked, 1), reference, again_reference);
   std::printf("%s: %d stops, %d stopped, %d by a signal\n", name.c_str(), seen.stops, seen.stopped, seen.signalled);
@@ -718,12 +736,18 @@ TEST_F(ReadGateEngine, StopsAroundAStreamWithAReferenceForItsLength) {
 
 // Stream layouts of the families bench/stream_layout_stops lays, each laid as the third page's
 // content object and stopped at every question. Long keyword lines that hold the word `endstream`
-// far past a walk of the parser's refills, with no /Length, alone or after another stream; and a
-// long line whose end the rebuild's refill begins just before: each ended the process under an
-// earlier rule of the gate. Copies of a refill's size right after a refill that ended at the
-// keyword's line end (LF or a lone CR), or from where a refused refill along the line left the
-// parser (more than 256 bytes along the line, or at the CR that ended it; an object stream's copy
+// 17 to 55 KB along, far past the 4 KiB of refills after which a stopped scan's next one is refused,
+// with no /Length, alone or after another stream; and a long line whose end the rebuild's refill
+// begins just before: each ended the process under an earlier rule of the gate. Copies of a
+// refill's size right after a refill that ended at the keyword's line end (LF or a lone CR), or from
+// where an earlier rule's refusal of a refill along the line left the parser (more than 256 bytes
+// along the line, past that rule's look back, or at the CR that ended it; an object stream's copy
 // running on to the page stream's data shows it): the gate must give them whatever their size.
+// And streams copied back to back, each copy beginning where the one before it ended and as long
+// (a pair, a chain of three, an object stream that holds the page stream's length), with no read
+// of the file between them: after a stop the gate must give each next copy, which it does since it
+// refuses only a scan's step (a read of a refill's size that continues a run past 4 KiB), and these
+// copies are of other sizes and come to less.
 struct CraftedLayout {
   const char* name;
   std::string line;  // after the keyword, up to the data
@@ -738,8 +762,15 @@ struct CraftedLayout {
   // first keyword in `before`.
   size_t data_past_keyword = 0;
   std::string after = {};  // objects after the stream's object
+  // When not empty: the page draws these streams (in `before`) first, its content object then an
+  // array of them and of the row's stream, which is object 90.
+  std::string drawn_first = {};
+  // When not 0: this many streams in `before` are copied right before the row's, one after the
+  // other, each beginning where the one before it ended and as long as the row's data; the row's
+  // stream is copied where the last of them ended.
+  size_t copies_before = 0;
 };
-enum class CraftedFamily { LongKeywordLines, RefillsAtTheData };
+enum class CraftedFamily { LongKeywordLines, RefillsAtTheData, CopiesBackToBack };
 
 std::vector<CraftedLayout> crafted_layouts(CraftedFamily family) {
   const std::string another_stream = [] {
@@ -748,6 +779,42 @@ std::vector<CraftedLayout> crafted_layouts(CraftedFamily family) {
     data.resize(1694);
     return "97 0 obj\n<< /Length 1695 >>\nstream\n" + data + "\nendstream\nendobj\n";
   }();
+  // `streams` streams, then the row's, copied back to back as the page draws them: each one's data,
+  // `size` bytes, ends with the next one's header (its `obj` line, dictionary and keyword line), and
+  // the next one's data begins with the word `endstream`, where the one before it is checked. Each
+  // but the row's takes its length from an object (96, 95, ...), which the rebuild does not resolve
+  // while it scans: it searches the stream for its end, meets the `endstream` and `endobj` that each
+  // holds before the next header, and goes on to find the next object in its data. Or one object
+  // stream, which holds the row's length (object 89) and is copied as the page's parser resolves it.
+  // All of it lies in one of the parser's buffers, so that it checks each stream after the first in
+  // the buffer that it read for the first, and reads nothing between the copies.
+  const auto back_to_back = [](const char* name, size_t size, const std::string& line, size_t streams,
+                               bool object_stream) {
+    const std::string length = std::to_string(size);
+    const auto header = [&line](size_t number, const std::string& dictionary) {
+      return std::to_string(number) + " 0 obj\n" + dictionary + "\nstream" + line;
+    };
+    std::string laid;
+    for (size_t i = 0; i < streams; ++i) laid += std::to_string(96 - i) + " 0 obj\n" + length + "\nendobj\n";
+    laid += header(97, object_stream ? "<< /Type /ObjStm /N 1 /First 5 /Length 96 0 R >>" : "<< /Length 96 0 R >>");
+    for (size_t i = 0; i < streams; ++i) {
+      const std::string begins = i > 0 ? "endstream\n" : object_stream ? "89 0 " + length + "\n" : "";
+      const std::string ends = "\nendstream\nendobj\n";
+      if (i + 1 == streams) {
+        laid += begins + ends;  // the row's header follows, blanks before its dictionary
+        break;
+      }
+      const std::string next = header(98 + i, "<< /Length " + std::to_string(95 - i) + " 0 R >>");
+      laid += begins + std::string(size - begins.size() - ends.size() - next.size(), ' ') + ends + next;
+    }
+    CraftedLayout row{name, line, "endstream\n" + drawing_of(size - 10), object_stream ? "/Length 89 0 R" : "right", laid};
+    row.data_past_keyword = line.size() + streams * size;
+    row.copies_before = streams;
+    for (size_t i = 0; i < streams && !object_stream; ++i) {
+      row.drawn_first += (i > 0 ? " " : "") + std::to_string(97 + i) + " 0 R";
+    }
+    return row;
+  };
   switch (family) {
     case CraftedFamily::LongKeywordLines:
       return {
@@ -755,7 +822,7 @@ std::vector<CraftedLayout> crafted_layouts(CraftedFamily family) {
           {"lone CRs", std::string(18248, ' ') + "endstream" + std::string(4096, ' ') + "\r\r", kPageText, ""},
           {"a comment after the word", std::string(17538, ' ') + "endstream %" + std::string(253, 'c') + "\n\n",
            kPageText, ""},
-          {"far past the walk", std::string(55445, ' ') + "endstream %" + std::string(243, ' ') + "\n", kPageText, ""},
+          {"55 KB along", std::string(55445, ' ') + "endstream %" + std::string(243, ' ') + "\n", kPageText, ""},
           {"after another stream", std::string(17529, ' ') + " endstream" + std::string(448, ' ') + "\n\n",
            drawing_of(PARSER_BUFFER_MAX), "", another_stream},
       };
@@ -802,53 +869,92 @@ std::vector<CraftedLayout> crafted_layouts(CraftedFamily family) {
                std::string(PARSER_REFILL_MAX - 1, ' ') + "\r\n99 0 512\n" + std::string(100, ' ') + "\nendstream\nendobj\n ",
            0, 0, 2 * PARSER_REFILL_MAX - 1, "96 0 obj\n512\nendobj\n"},
       };
+    case CraftedFamily::CopiesBackToBack:
+      return {
+          back_to_back("a pair of 56 bytes, LF", 56, "\n", 1, false),
+          back_to_back("a pair of 56 bytes, CR LF", 56, "\r\n", 1, false),
+          back_to_back("a pair of 200 bytes, LF", 200, "\n", 1, false),
+          back_to_back("a pair of 200 bytes, CR LF", 200, "\r\n", 1, false),
+          back_to_back("the length in an object stream of 100 bytes, LF", 100, "\n", 1, true),
+          back_to_back("the length in an object stream of 180 bytes, CR LF", 180, "\r\n", 1, true),
+          back_to_back("a chain of three of 100 bytes, LF", 100, "\n", 2, false),
+          back_to_back("a chain of three of 120 bytes, CR LF", 120, "\r\n", 2, false),
+      };
   }
   return {};
 }
 
 class StopsAroundCraftedStreamLayouts : public ReadGateEngine, public ::testing::WithParamInterface<CraftedFamily> {};
 
+// A row laid in the copy whose third page's content object gives it room: that content object, and
+// the reads (offset, size) of the unstopped render that place it.
+struct LaidRow {
+  const KeywordLineCopy* copy = nullptr;
+  std::string contents;
+  std::vector<std::pair<uint64_t, size_t>> must_read;
+};
+
+// `copies`: the copies by their lines a page, the room their third page's content object gives
+// (some 32 bytes a line), made once for the rows that fit in them.
+void lay_crafted_row(const CraftedLayout& row, std::map<int, KeywordLineCopy>& copies, LaidRow& laid) {
+  const std::string length = row.length == "right" ? "/Length " + std::to_string(row.data.size()) : row.length;
+  const std::string head = "<< " + length + (length.empty() ? "" : " ") + ">>\nstream" + row.line;
+  const std::string tail = "\nendstream\nendobj\n";
+  const size_t needs = row.before.size() + head.size() + row.data.size() + tail.size() + row.after.size() +
+                       row.refill + 64 + (row.copies_before > 0 ? PARSER_REFILL_MAX : 0);
+  constexpr int kLines[] = {160, 400, 800, 1900};
+  const auto fits = std::find_if(std::begin(kLines), std::end(kLines), [&](int l) { return size_t(l) * 32 >= needs; });
+  ASSERT_NE(fits, std::end(kLines)) << row.name;
+  const int lines = *fits;
+  if (!copies.contains(lines)) {
+    const std::optional<KeywordLineCopy> made = keyword_line_copy(g_dir.string(), lines);
+    ASSERT_TRUE(made.has_value()) << lines;
+    copies.emplace(lines, *made);
+  }
+  const KeywordLineCopy& copy = copies.at(lines);
+  std::string first = row.drawn_first.empty() ? "null\nendobj\n" : "[" + row.drawn_first + " 90 0 R]\nendobj\n";
+  if (row.copies_before > 0) {
+    // The streams copied back to back begin where the parser's first buffer over the object
+    // ends, so that the one it reads at them holds them all.
+    const uint64_t first_end = copy.object.start + copy.object.number.size() + 7 + first.size();
+    ASSERT_LE(first_end, copy.first_buffer_end) << row.name;
+    first.append(copy.first_buffer_end - first_end, ' ');
+  }
+  const std::string before =
+      row.before.empty() ? "" : first + row.before + (row.drawn_first.empty() ? copy.object.number : "90") + " 0 obj\n";
+  // Where the blanks before the dictionary begin.
+  const uint64_t blanks_at = copy.object.start + copy.object.number.size() + 7 + before.size();
+  size_t pad = 0;
+  laid.must_read.clear();
+  if (row.refill > 0) {
+    // The refills go on from the first one over the object, in their size.
+    const uint64_t first_end = row.refill == PARSER_REFILL_MAX ? copy.first_buffer_end : copy.first_scan_buffer_end;
+    const uint64_t begins = blanks_at + head.size() - row.refill_before_data;
+    pad = (first_end % row.refill + row.refill - begins % row.refill) % row.refill;
+    if (begins + pad < first_end) pad += row.refill;
+    laid.must_read.push_back({begins + pad, row.refill});
+  }
+  if (row.data_past_keyword > 0) {
+    const size_t keyword_end = before.find(">>\nstream") + 9;
+    ASSERT_LE(before.size() + head.size(), keyword_end + row.data_past_keyword) << row.name;
+    pad = keyword_end + row.data_past_keyword - before.size() - head.size();
+  }
+  // The copies, each where the one before it ended, with no read between.
+  const uint64_t data_at = blanks_at + pad + head.size();
+  if (row.copies_before > 0) {
+    for (size_t i = row.copies_before + 1; i-- > 0;) laid.must_read.push_back({data_at - i * row.data.size(), row.data.size()});
+  }
+  laid.copy = &copy;
+  laid.contents = before + std::string(pad, ' ') + head + row.data + tail + row.after;
+}
+
 TEST_P(StopsAroundCraftedStreamLayouts, NeverEndTheProcess) {
-  // The copies by their lines a page, the room their third page's content object gives (some 32
-  // bytes a line): made once for the rows that fit in them.
   std::map<int, KeywordLineCopy> copies;
   Arrivals all;
   for (const CraftedLayout& row : crafted_layouts(GetParam())) {
-    const std::string length = row.length == "right" ? "/Length " + std::to_string(row.data.size()) : row.length;
-    const std::string head = "<< " + length + (length.empty() ? "" : " ") + ">>\nstream" + row.line;
-    const std::string tail = "\nendstream\nendobj\n";
-    const size_t needs =
-        row.before.size() + head.size() + row.data.size() + tail.size() + row.after.size() + row.refill + 64;
-    constexpr int kLines[] = {160, 400, 800, 1900};
-    const auto fits = std::find_if(std::begin(kLines), std::end(kLines), [&](int l) { return size_t(l) * 32 >= needs; });
-    ASSERT_NE(fits, std::end(kLines)) << row.name;
-    const int lines = *fits;
-    if (!copies.contains(lines)) {
-      const std::optional<KeywordLineCopy> made = keyword_line_copy(g_dir.string(), lines);
-      ASSERT_TRUE(made.has_value()) << lines;
-      copies.emplace(lines, *made);
-    }
-    const KeywordLineCopy& copy = copies.at(lines);
-    const std::string before = row.before.empty() ? "" : "null\nendobj\n" + row.before + copy.object.number + " 0 obj\n";
-    // Where the blanks before the dictionary begin.
-    const uint64_t blanks_at = copy.object.start + copy.object.number.size() + 7 + before.size();
-    size_t pad = 0;
-    std::vector<std::pair<uint64_t, size_t>> must_read;
-    if (row.refill > 0) {
-      // The refills go on from the first one over the object, in their size.
-      const uint64_t first_end = row.refill == PARSER_REFILL_MAX ? copy.first_buffer_end : copy.first_scan_buffer_end;
-      const uint64_t begins = blanks_at + head.size() - row.refill_before_data;
-      pad = (first_end % row.refill + row.refill - begins % row.refill) % row.refill;
-      if (begins + pad < first_end) pad += row.refill;
-      must_read.push_back({begins + pad, row.refill});
-    }
-    if (row.data_past_keyword > 0) {
-      const size_t keyword_end = before.find(">>\nstream") + 9;
-      ASSERT_LE(before.size() + head.size(), keyword_end + row.data_past_keyword) << row.name;
-      pad = keyword_end + row.data_past_keyword - before.size() - head.size();
-    }
-    const Arrivals seen = stop_keyword_line_row(
-        copy, row.name, before + std::string(pad, ' ') + head + row.data + tail + row.after, must_read);
+    LaidRow laid;
+    ASSERT_NO_FATAL_FAILURE(lay_crafted_row(row, copies, laid));
+    const Arrivals seen = stop_keyword_line_row(*laid.copy, row.name, laid.contents, laid.must_read, row.copies_before > 0);
     all.stops += seen.stops;
     all.stopped += seen.stopped;
     all.signalled += seen.signalled;
@@ -857,10 +963,100 @@ TEST_P(StopsAroundCraftedStreamLayouts, NeverEndTheProcess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadGateEngine, StopsAroundCraftedStreamLayouts,
-                         ::testing::Values(CraftedFamily::LongKeywordLines, CraftedFamily::RefillsAtTheData),
+                         ::testing::Values(CraftedFamily::LongKeywordLines, CraftedFamily::RefillsAtTheData,
+                                           CraftedFamily::CopiesBackToBack),
                          [](const ::testing::TestParamInfo<CraftedFamily>& info) {
-                           return info.param == CraftedFamily::LongKeywordLines ? "LongKeywordLines" : "RefillsAtTheData";
+                           switch (info.param) {
+                             case CraftedFamily::LongKeywordLines: return "LongKeywordLines";
+                             case CraftedFamily::RefillsAtTheData: return "RefillsAtTheData";
+                             case CraftedFamily::CopiesBackToBack: return "CopiesBackToBack";
+                           }
+                           return "";
                          });
+
+// A newer open sent through the worker thread while a later page's render copies streams back to
+// back, the file read as from a slow medium (each read of it waits as at 0.5 MB/s, so that the open
+// is sent inside the read it was meant for and the gate meets it at the next question): sent at each
+// read of the render from a few before the first copy to the last, each in a process of its own,
+// it is answered, the stopped render reads no more of the file than the read under way at the send,
+// and the process ends as it should (exit 0), not by the engine's abort at a copy refused.
+TEST_F(ReadGateEngine, ANewerOpenDuringCopiesBackToBackOnASlowMediumIsAnswered) {
+  ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
+  constexpr double kRate = 0.5e6;
+  enum Exit { Answered = 0, NotAnswered = 1, ReadOn = 2 };
+  std::map<int, KeywordLineCopy> copies;
+  int sends = 0, answered = 0, signalled = 0;
+  long worst_ms = 0;
+  for (const CraftedLayout& row : crafted_layouts(CraftedFamily::CopiesBackToBack)) {
+    SCOPED_TRACE(row.name);
+    LaidRow laid;
+    ASSERT_NO_FATAL_FAILURE(lay_crafted_row(row, copies, laid));
+    FallbackDamage damage = laid.copy->damage;
+    damage.third_page_contents = laid.contents;
+    const std::string path = linearized_copy("copies-back-to-back", false, damage);
+    ReadLog reads;
+    {
+      std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+      VectorSink sink;
+      handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+      ASSERT_EQ(last_answer(sink).rfind("opened 4 ", 0), 0u);
+      reads = reads_during([&] { handlers->run_job(job::RenderPage{1, 1, 2, 300, 0}, sink); });
+      ASSERT_EQ(last_answer(sink).rfind("image 300x", 0), 0u);
+    }
+    // The copies one right after the other, counted from 1 as send_during_later_page counts reads.
+    ReadLog copied;
+    for (const auto& [offset, count] : laid.must_read) copied.emplace_back(off_t(offset), count);
+    const long first_copy = std::search(reads.begin(), reads.end(), copied.begin(), copied.end()) - reads.begin() + 1;
+    ASSERT_LE(first_copy, long(reads.size())) << "the render copies no streams back to back";
+    const long last_copy = first_copy + long(row.copies_before);
+    struct stat file {};
+    ASSERT_EQ(::stat(path.c_str(), &file), 0);
+    // The sends of one row side by side: each child waits on its reads, not on the processor. Each
+    // writes how long its answer took, in one write shorter than a pipe's atomic size.
+    int latencies[2];
+    ASSERT_EQ(::pipe(latencies), 0);
+    std::vector<std::pair<long, pid_t>> children;
+    for (long k = std::max(1L, first_copy - 3); k <= last_copy; ++k) {
+      std::fflush(nullptr);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        g_slow_rate = kRate;
+        g_slow_file = file.st_ino;
+        const SentDuringWork result = send_during_later_page(path, k, job::Open{in_dir("sample.pdf"), std::nullopt, 2});
+        const bool stopped_or_whole =
+            result.stopped == "failed: " + kStoppedRender || result.stopped.rfind("image 300x", 0) == 0;
+        const long ms = result.latency.count();
+        if (::write(latencies[1], &ms, sizeof ms) != sizeof ms) ::_exit(NotAnswered);
+        ::_exit(result.answer.rfind("opened 4 ", 0) != 0 || !stopped_or_whole ? NotAnswered
+                : result.reads_after_send > 1                                 ? ReadOn
+                                                                               : Answered);
+      }
+      children.emplace_back(k, child);
+    }
+    ::close(latencies[1]);
+    for (long ms = 0; ::read(latencies[0], &ms, sizeof ms) == sizeof ms;) worst_ms = std::max(worst_ms, ms);
+    ::close(latencies[0]);
+    for (const auto& [k, child] : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ++sends;
+      if (WIFSIGNALED(status)) {
+        ++signalled;
+        ADD_FAILURE() << "sent at read " << k << ": the process ended by signal " << WTERMSIG(status);
+        continue;
+      }
+      ASSERT_TRUE(WIFEXITED(status));
+      answered += WEXITSTATUS(status) == Answered;
+      EXPECT_EQ(WEXITSTATUS(status), Answered)
+          << "sent at read " << k << ": "
+          << (WEXITSTATUS(status) == ReadOn ? "the stopped render read on" : "not answered as it should be");
+    }
+    ::unlink(path.c_str());
+  }
+  std::printf("%d newer opens sent, %d answered (the slowest %ld ms after it was sent), %d ended by a signal\n", sends,
+              answered, worst_ms, signalled);
+}
 
 // A fresh load stopped at any question is refused, and the document in place still draws.
 TEST_F(ReadGateEngine, FreshLoadStoppedAtAnyQuestionKeepsTheDocumentInPlace) {
@@ -1311,7 +1507,7 @@ TEST_F(ReadGateEngine, ADamagedLinearizedFileGivesEveryPageThatEitherLoadGives) 
 // granted the whole file: no read of the rebuild goes on from the one before it (each is a jump to
 // a stream's end, a copy, or a refill after a copy). A newer open or a close sent during a later
 // page's render is answered at once all the same: the stopped render reads nothing more of the
-// file, and the zeros that stand in hold no object to jump on from.
+// file, and the stand-in bytes hold no object to jump on from.
 TEST_F(ReadGateEngine, StreamsBackToBackAfterTheWholeFileQuestionStillStop) {
   ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
   constexpr uint64_t kStream = uint64_t{1} << 20;
@@ -1324,7 +1520,8 @@ TEST_F(ReadGateEngine, StreamsBackToBackAfterTheWholeFileQuestionStillStop) {
     const SentDuringWork result = send_during_later_page(path, 40, PdfJob(send.job));
     EXPECT_EQ(result.stopped, "failed: " + kStoppedRender);
     EXPECT_EQ(result.answer.rfind(send.answer, 0), 0u) << result.answer;
-    EXPECT_LT(result.reads_after_send, 40) << "the stopped rebuild read on through the streams";
+    // At most the read under way when it was sent: stand-in bytes give every read after the stop.
+    EXPECT_LE(result.reads_after_send, 1) << "the stopped rebuild read on through the streams";
     std::printf("%s: answered %lld ms after it was sent, %ld reads (%llu bytes) after it\n", send.name,
                 static_cast<long long>(result.latency.count()), result.reads_after_send,
                 static_cast<unsigned long long>(result.bytes_after_send));
@@ -1383,7 +1580,8 @@ TEST_F(ReadGateEngine, AStoppedSearchThroughLinesEndingWhereItsRefillsBeginEnds)
       const SentDuringWork result = send_during_later_page(path, refills / 4, PdfJob(send.job));
       EXPECT_EQ(result.stopped, "failed: " + kStoppedRender);
       EXPECT_EQ(result.answer.rfind(send.answer, 0), 0u) << result.answer;
-      EXPECT_LT(result.reads_after_send, 20) << "the stopped search read on through the stream";
+      // At most the read under way when it was sent: stand-in bytes give every read after the stop.
+      EXPECT_LE(result.reads_after_send, 1) << "the stopped search read on through the stream";
       std::printf("%s, %s: answered %lld ms after it was sent, %ld reads (%llu bytes) after it\n", kind, send.name,
                   static_cast<long long>(result.latency.count()), result.reads_after_send,
                   static_cast<unsigned long long>(result.bytes_after_send));
