@@ -1999,13 +1999,14 @@ TEST_F(ReadGateEngine, AStreamRunningIntoAHoleToTheFilesEndIsRefusedUnread) {
   ::unlink(path.c_str());
 }
 
-// A later page of a million operators that each name one resource, an object near the file's
-// end whose first read comes after the page's content stream was read. The engine keeps no object
-// it failed to parse, so once the work is stopped before that read, it parses the object again at
-// every operator from what stands in for the file: a newer open sent at any read of that page's
-// render is answered within a second of the send all the same (every read of the render is a stop
-// of its own, the last one the resource's first read). Zeros there would be white space to parse
-// through at each operator, up to the file's end or a refused refill of a run past 4 KiB.
+// A later page of a million operators that each name the page's one resource, an object near the
+// file's end whose first read comes right after the page's content stream was read. The engine
+// keeps no object it failed to parse, so when the work is stopped before that read, it parses the
+// object again at every operator, each time from what stands in for the file: zeros would be white
+// space to parse through, up to the file's end or the refusal of a run of refills past 4 KiB, at
+// every operator. A newer open sent through the worker thread as each read of that render after its
+// first begins (the render stopped at the read after it, the last such stop at the resource's first
+// read) is answered within a second of the send all the same; the render alone takes a fifth of it.
 TEST_F(ReadGateEngine, ANewerOpenIntoAPageOfAMillionOperatorsNamingAnObjectReadAfterTheStopIsAnsweredAtOnce) {
   ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
   constexpr int kOperators = 1'000'000;
@@ -2028,8 +2029,7 @@ TEST_F(ReadGateEngine, ANewerOpenIntoAPageOfAMillionOperatorsNamingAnObjectReadA
   };
   for (const Row& row : rows) {
     const std::string name = row.operation.substr(0, row.operation.size() - 1);
-    SCOPED_TRACE(name + ", the object " +
-                 std::to_string(row.page.before_end) + " bytes before the end");
+    SCOPED_TRACE(name + ", the object " + std::to_string(row.page.before_end) + " bytes before the end");
     docs::HeavyPage page = row.page;
     page.contents.reserve(kOperators * row.operation.size());
     for (int i = 0; i < kOperators; ++i) page.contents += row.operation;
@@ -2049,7 +2049,7 @@ TEST_F(ReadGateEngine, ANewerOpenIntoAPageOfAMillionOperatorsNamingAnObjectReadA
       reference = last_answer(sink);
       ASSERT_EQ(reference.rfind("image 300x400 ", 0), 0u) << reference;
     }
-    // The resource is first read of its own right after the content stream's last read.
+    // The resource's first read of its own comes right after the content stream's last read.
     size_t contents_read = reads.size();
     for (size_t i = 0; i < reads.size(); ++i) {
       const uint64_t offset = reads[i].first;
@@ -2076,12 +2076,12 @@ TEST_F(ReadGateEngine, ANewerOpenIntoAPageOfAMillionOperatorsNamingAnObjectReadA
         worst_at = k;
       }
     }
-    std::printf("%s the object %llu bytes before the end: the render alone %lld ms, %zu reads; a newer open sent at"
-                " each answered within %lld ms (the worst at read %ld, the resource's first read is read %zu), %d of them"
-                " stopped it\n",
-                name.c_str(),
-                static_cast<unsigned long long>(row.page.before_end), static_cast<long long>(alone.count()),
-                reads.size(), static_cast<long long>(worst.count()), worst_at, contents_read + 2, stopped);
+    std::printf("%s, the object %llu bytes before the end: the render alone %lld ms, %zu reads; a newer open sent at"
+                " each answered within %lld ms (the worst at read %ld; the resource's first read is read %zu), %d of"
+                " the renders stopped\n",
+                name.c_str(), static_cast<unsigned long long>(row.page.before_end),
+                static_cast<long long>(alone.count()), reads.size(), static_cast<long long>(worst.count()), worst_at,
+                contents_read + 2, stopped);
     ::unlink(copy->path.c_str());
   }
 }
