@@ -38,18 +38,18 @@
 // 10. A 4-page copy as in 7 without the hole, whose third page's stream keyword line runs on 40 KB,
 //    read as from a slow medium (the reads of that file made to wait, 0.5 MB/s): that page's render,
 //    and how soon a newer open sent into it is answered.
-// 11. 4-page copies as in 7, whose third page holds a million operators each naming the page's one
-//    resource (`/X0 Do` of a PostScript XObject, which the engine skips, `/G0 gs`, `/F0 1 Tf`,
-//    `/C0 cs`), an object 600 bytes, 4 KB and 20 KB before the file's end whose first read comes
-//    right after the page's content stream was read (the engine keeps no object it failed to
-//    parse, and parses it again at every operator), and one whose 20 MB content stream (text rows
-//    of the other pages', not compressed) is copied after the stop: times that page's render when
-//    nothing stops it (the median of 3, each on a fresh load), and, through the real worker thread,
-//    a newer open sent at each read of that render (counted by the block reader; when the render
-//    makes more than 64 reads, at 32 spread over all but its last 32 and at each of those): the
-//    worst and the median time from the send to the answer, the read the worst was sent at, and how
-//    many of the renders answered as stopped.
-// From 7 on, each newer open prints the reads and bytes of the file made after it was sent, until
+// 11. 4-page copies as in 7 (the hole only as long as the objects laid in it need), whose third page
+//    holds a million operators each naming the page's one resource (`/X0 Do` of a PostScript
+//    XObject, which the engine skips, `/G0 gs`, `/F0 1 Tf`, `/C0 cs`), an object 600 bytes, 4 KB and
+//    20 KB before the file's end whose first read comes right after the page's content stream was
+//    read (the engine keeps no object it failed to parse, and parses it again at every operator),
+//    and one whose 20 MB content stream (text rows of the other pages', not compressed) is copied
+//    after the stop: times that page's render when nothing stops it (the median of 3, each on a
+//    fresh load), and, through the real worker thread, a newer open sent as each read of that
+//    render begins (counted by the block reader; when it makes more than 64 reads, at 32 spread over
+//    all but its last 32 and at each of those): the worst and the median time from the send to the
+//    answer, the read the worst was sent at, and how many of the renders answered as stopped.
+// From 7 to 10, each newer open prints the reads and bytes of the file made after it was sent, until
 // the work it was sent into answered.
 #include <dlfcn.h>
 #include <fcntl.h>

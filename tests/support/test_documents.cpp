@@ -483,7 +483,6 @@ std::string write_linearized_fallback_copy(const std::string& dir, const std::st
   return ::close(fd) == 0 && ok ? path : std::string();
 }
 
-
 std::optional<HeavyPageCopy> write_heavy_page_copy(const std::string& dir, const std::string& name,
                                                    const HeavyPage& page) {
   std::string data = page.contents;
@@ -492,6 +491,7 @@ std::optional<HeavyPageCopy> write_heavy_page_copy(const std::string& dir, const
     const QByteArray packed = qCompress(QByteArray::fromStdString(page.contents), 9);
     data = packed.toStdString().substr(4);
   }
+  // Its number comes first, once the copy without these objects tells which numbers are free.
   std::string contents_object = std::string(" 0 obj\n<< /Length ") + std::to_string(data.size()) +
                                 (page.compressed ? " /Filter /FlateDecode" : "") + " >>\nstream\n" + data +
                                 "\nendstream\nendobj\n";
@@ -500,7 +500,8 @@ std::optional<HeavyPageCopy> write_heavy_page_copy(const std::string& dir, const
   constexpr uint64_t kGap = 16 * 1024;
   // The last startxref, its offset and `%%EOF` follow the hole.
   constexpr uint64_t kTailMax = 40;
-  const uint64_t hole = contents_object.size() + 16 + kGap + page.before_end;
+  constexpr uint64_t kNumberMax = 16;
+  const uint64_t hole = kNumberMax + contents_object.size() + kGap + page.before_end;
   const std::string path = write_linearized_fallback_copy(dir, name, false,
                                                           {.first_kid = true, .no_prev = true, .hole = hole});
   if (path.empty()) return std::nullopt;
