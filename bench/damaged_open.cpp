@@ -38,7 +38,18 @@
 // 10. A 4-page copy as in 7 without the hole, whose third page's stream keyword line runs on 40 KB,
 //    read as from a slow medium (the reads of that file made to wait, 0.5 MB/s): that page's render,
 //    and how soon a newer open sent into it is answered.
-// From 7 on, each newer open prints the reads and bytes of the file made after it was sent, until
+// 11. 4-page copies as in 7 (the hole only as long as the objects laid in it need), whose third page
+//    holds a million operators each naming the page's one resource (`/X0 Do` of a PostScript
+//    XObject, which the engine skips, `/G0 gs`, `/F0 1 Tf`, `/C0 cs`), an object 600 bytes, 4 KB and
+//    20 KB before the file's end whose first read comes right after the page's content stream was
+//    read (the engine keeps no object it failed to parse, and parses it again at every operator),
+//    and one whose 20 MB content stream (text rows of the other pages', not compressed) is copied
+//    after the stop: times that page's render when nothing stops it (the median of 3, each on a
+//    fresh load), and, through the real worker thread, a newer open sent as each read of that
+//    render begins (counted by the block reader; when it makes more than 64 reads, at 32 spread over
+//    all but its last 32 and at each of those): the worst and the median time from the send to the
+//    answer, the read the worst was sent at, and how many of the renders answered as stopped.
+// From 7 to 10, each newer open prints the reads and bytes of the file made after it was sent, until
 // the work it was sent into answered.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -574,6 +585,114 @@ void time_slow_keyword_line(const std::string& file, const std::string& dir) {
   ::unlink(path.c_str());
 }
 
+// Through the real worker, the open of `path` and the render of its third page, then `job` sent once
+// that render has made `reads` reads of the block reader: how long from the send until `job` was
+// answered (a negative time when the render never read that far), and what the render answered.
+double answered_at_read(const std::string& path, long reads, PdfJob job, std::string* render_answer) {
+  EventChannel channel = make_event_channel();
+  PdfClient client = start_pdf_worker(std::move(channel.sender));
+  client.try_send(job::Open{path, std::nullopt, 1});
+  channel.receiver.receive();
+  const long reads_before = g_reads;
+  client.try_send(job::RenderPage{1, 1, 2, 600, 0});
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (g_reads - reads_before < reads && Clock::now() < deadline) std::this_thread::yield();
+  if (g_reads - reads_before < reads) return -1;
+  const auto sent = Clock::now();
+  client.try_send(std::move(job));
+  std::optional<WorkerEvent> stopped = channel.receiver.receive();
+  channel.receiver.receive();
+  *render_answer = stopped ? describe_event(*stopped) : std::string("no answer");
+  return ms_since(sent);
+}
+
+void time_heavy_pages(const std::string& file, const std::string& dir) {
+  constexpr int kOperators = 1'000'000;
+  struct Heavy {
+    const char* name;
+    std::string operation;
+    pagix::testdocs::HeavyPage page;
+  };
+  std::vector<Heavy> heavy;
+  for (uint64_t before_end : {600, 4096, 20480}) {
+    const auto named = [before_end](const char* category, const char* resource, const char* object) {
+      return pagix::testdocs::HeavyPage{.category = category, .resource = resource, .object = object, .before_end = before_end};
+    };
+    heavy.push_back({"Do", "/X0 Do\n", named("XObject", "X0", "<< /Type /XObject /Subtype /PS /Length 0 >>\nstream\n\nendstream")});
+    heavy.push_back({"gs", "/G0 gs\n", named("ExtGState", "G0", "<< /Type /ExtGState /LW 2 >>")});
+    heavy.push_back({"Tf", "/F0 1 Tf\n", named("Font", "F0", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")});
+    heavy.push_back({"cs", "/C0 cs\n", named("ColorSpace", "C0", "[/CalRGB << /WhitePoint [0.9505 1 1.089] >>]")});
+  }
+  heavy.push_back({"20 MB stream", "",
+                   {.category = "Font", .resource = "F1", .object = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                    .before_end = 4096, .compressed = false}});
+  std::printf("\nA later page of a million operators naming an object near the file's end, or of a 20 MB content"
+              " stream, and a newer open sent at its render's reads:\n");
+  std::printf("%-13s %10s %11s %6s %6s %8s %10s %8s %10s\n", "page", "object at", "render ms", "reads", "sends",
+              "stopped", "worst ms", "at read", "median ms");
+  for (Heavy& h : heavy) {
+    pagix::testdocs::HeavyPage& page = h.page;
+    if (h.operation.empty()) {
+      for (int row = 0; page.contents.size() < (size_t{20} << 20); ++row) {
+        page.contents += "BT /F1 6 Tf 20 " + std::to_string(700 - row % 600) + " Td (.) Tj ET\n";
+      }
+    } else {
+      page.contents.reserve(kOperators * h.operation.size());
+      for (int i = 0; i < kOperators; ++i) page.contents += h.operation;
+    }
+    const std::optional<pagix::testdocs::HeavyPageCopy> copy = pagix::testdocs::write_heavy_page_copy(dir, "heavy", page);
+    if (!copy) {
+      std::printf("%-13s could not be written\n", h.name);
+      continue;
+    }
+    std::vector<double> alone;
+    long reads = 0;
+    for (int round = 0; round < 3; ++round) {
+      LastEvent sink;
+      std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+      handlers->run_job(job::Open{copy->path, std::nullopt, 1}, sink);
+      const long reads_before = g_reads;
+      const auto start = Clock::now();
+      handlers->run_job(job::RenderPage{1, 1, 2, 600, 0}, sink);
+      alone.push_back(ms_since(start));
+      reads = g_reads - reads_before;
+    }
+    std::sort(alone.begin(), alone.end());
+    std::vector<long> at;
+    constexpr long kEvery = 64, kSpread = 32;
+    if (reads <= kEvery) {
+      for (long k = 1; k < reads; ++k) at.push_back(k);
+    } else {
+      for (long i = 0; i < kSpread; ++i) at.push_back(1 + i * (reads - kSpread - 1) / kSpread);
+      for (long k = reads - kSpread; k < reads; ++k) at.push_back(k);
+    }
+    std::vector<double> answered;
+    double worst = 0;
+    long worst_at = 0;
+    int stopped = 0;
+    for (long k : at) {
+      std::string render_answer;
+      const double ms = answered_at_read(copy->path, k, job::Open{file, std::nullopt, 2}, &render_answer);
+      if (ms < 0) continue;
+      answered.push_back(ms);
+      stopped += render_answer.find("PageImage") == std::string::npos;
+      if (ms >= worst) {
+        worst = ms;
+        worst_at = k;
+      }
+    }
+    std::sort(answered.begin(), answered.end());
+    const std::string object_at =
+        h.operation.empty() ? std::string("-") : std::to_string(page.before_end) + " B";
+    std::printf("%-13s %10s %11.1f %6ld %6zu %8d %10.1f %8ld %10.1f\n", h.name, object_at.c_str(),
+                alone[alone.size() / 2], reads, answered.size(), stopped, worst, worst_at,
+                answered.empty() ? 0.0 : answered[answered.size() / 2]);
+    ::unlink(copy->path.c_str());
+  }
+  std::printf("(object at: its distance from the file's end; reads: the render's when nothing stops it; sends: the"
+              " newer opens sent, each at one of its reads; stopped: the renders they stopped)\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -613,6 +732,7 @@ int main(int argc, char** argv) {
   if (hole_mb > 0) time_whole_file_question(file, hole_mb, dir, uint64_t{1} << 20);
   if (keyword_lines_mb > 0) time_search_through_keyword_lines(file, keyword_lines_mb, dir);
   time_slow_keyword_line(file, dir);
+  time_heavy_pages(file, dir);
   fs::remove_all(dir);
   std::fflush(stdout);
   ::_exit(0);  // the worker threads are detached

@@ -2197,6 +2197,93 @@ TEST_F(ReadGateEngine, AStreamRunningIntoAHoleToTheFilesEndIsRefusedUnread) {
   ::unlink(path.c_str());
 }
 
+// A later page of a million operators that each name the page's one resource, an object near the
+// file's end whose first read comes right after the page's content stream was read. The engine
+// keeps no object it failed to parse, so when the work is stopped before that read, it parses the
+// object again at every operator, each time from what stands in for the file: zeros would be white
+// space to parse through, up to the file's end or the refusal of a run of refills past 4 KiB, at
+// every operator. A newer open sent through the worker thread as each read of that render after its
+// first begins (the render stopped at the read after it, the last such stop at the resource's first
+// read) is answered within a second of the send all the same; the render alone takes a fifth of it.
+TEST_F(ReadGateEngine, ANewerOpenIntoAPageOfAMillionOperatorsNamingAnObjectReadAfterTheStopIsAnsweredAtOnce) {
+  ::setenv("PAGIX_PDFIUM_PATH", PAGIX_SOURCE_ROOT "/vendor/pdfium/linux-x64/lib", 1);
+  constexpr int kOperators = 1'000'000;
+  struct Row {
+    std::string operation;  // one line of the page, naming the resource
+    docs::HeavyPage page;
+  };
+  const Row rows[] = {
+      // A PostScript XObject, which the engine finds and skips: the page draws as quickly as the others.
+      {"/X0 Do\n",
+       {.category = "XObject", .resource = "X0", .object = "<< /Type /XObject /Subtype /PS /Length 0 >>\nstream\n\nendstream",
+        .before_end = 600}},
+      {"/G0 gs\n", {.category = "ExtGState", .resource = "G0", .object = "<< /Type /ExtGState /LW 2 >>", .before_end = 4096}},
+      {"/F0 1 Tf\n",
+       {.category = "Font", .resource = "F0", .object = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        .before_end = 20480}},
+      {"/C0 cs\n",
+       {.category = "ColorSpace", .resource = "C0", .object = "[/CalRGB << /WhitePoint [0.9505 1 1.089] >>]",
+        .before_end = 12000}},
+  };
+  for (const Row& row : rows) {
+    const std::string name = row.operation.substr(0, row.operation.size() - 1);
+    SCOPED_TRACE(name + ", the object " + std::to_string(row.page.before_end) + " bytes before the end");
+    docs::HeavyPage page = row.page;
+    page.contents.reserve(kOperators * row.operation.size());
+    for (int i = 0; i < kOperators; ++i) page.contents += row.operation;
+    const std::optional<docs::HeavyPageCopy> copy = docs::write_heavy_page_copy(g_dir.string(), "heavy-page", page);
+    ASSERT_TRUE(copy);
+    ReadLog reads;
+    std::string reference;
+    std::chrono::milliseconds alone{0};
+    {
+      std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+      VectorSink sink;
+      handlers->run_job(job::Open{copy->path, std::nullopt, 1}, sink);
+      ASSERT_EQ(last_answer(sink).rfind("opened 4 ", 0), 0u);
+      const auto start = std::chrono::steady_clock::now();
+      reads = reads_during([&] { handlers->run_job(job::RenderPage{1, 1, 2, 300, 0}, sink); });
+      alone = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      reference = last_answer(sink);
+      ASSERT_EQ(reference.rfind("image 300x400 ", 0), 0u) << reference;
+    }
+    // The resource's first read of its own comes right after the content stream's last read.
+    size_t contents_read = reads.size();
+    for (size_t i = 0; i < reads.size(); ++i) {
+      const uint64_t offset = reads[i].first;
+      if (copy->contents_at <= offset && offset < copy->contents_end) contents_read = i;
+    }
+    ASSERT_LT(contents_read + 1, reads.size()) << "the content stream is not read";
+    ASSERT_EQ(uint64_t(reads[contents_read + 1].first), copy->resource_at) << "the resource is not read after it";
+    std::chrono::milliseconds worst{0};
+    long worst_at = 0;
+    int stopped = 0;
+    for (long k = 1; k < long(reads.size()); ++k) {
+      SCOPED_TRACE("sent at the render's read " + std::to_string(k));
+      const SentDuringWork result =
+          send_during_later_page(copy->path, k, job::Open{in_dir("sample.pdf"), std::nullopt, 2});
+      // A send that comes after the render's last read finds it unstopped.
+      if (result.stopped != reference) {
+        EXPECT_EQ(result.stopped, "failed: " + kStoppedRender);
+      }
+      stopped += result.stopped != reference;
+      EXPECT_EQ(result.answer.rfind("opened 4 ", 0), 0u) << result.answer;
+      EXPECT_LT(result.latency, std::chrono::seconds(1));
+      if (result.latency >= worst) {
+        worst = result.latency;
+        worst_at = k;
+      }
+    }
+    std::printf("%s, the object %llu bytes before the end: the render alone %lld ms, %zu reads; a newer open sent at"
+                " each answered within %lld ms (the worst at read %ld; the resource's first read is read %zu), %d of"
+                " the renders stopped\n",
+                name.c_str(), static_cast<unsigned long long>(row.page.before_end),
+                static_cast<long long>(alone.count()), reads.size(), static_cast<long long>(worst.count()), worst_at,
+                contents_read + 2, stopped);
+    ::unlink(copy->path.c_str());
+  }
+}
+
 }  // namespace
 
 PAGIX_ENGINE_TEST_MAIN()

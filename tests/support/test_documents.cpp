@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
@@ -480,6 +481,65 @@ std::string write_linearized_fallback_copy(const std::string& dir, const std::st
     ok = ok && ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(data_end)) == static_cast<ssize_t>(tail.size());
   }
   return ::close(fd) == 0 && ok ? path : std::string();
+}
+
+std::optional<HeavyPageCopy> write_heavy_page_copy(const std::string& dir, const std::string& name,
+                                                   const HeavyPage& page) {
+  std::string data = page.contents;
+  if (page.compressed) {
+    // qCompress puts the length before the zlib stream that FlateDecode reads.
+    const QByteArray packed = qCompress(QByteArray::fromStdString(page.contents), 9);
+    data = packed.toStdString().substr(4);
+  }
+  // Its number comes first, once the copy without these objects tells which numbers are free.
+  std::string contents_object = std::string(" 0 obj\n<< /Length ") + std::to_string(data.size()) +
+                                (page.compressed ? " /Filter /FlateDecode" : "") + " >>\nstream\n" + data +
+                                "\nendstream\nendobj\n";
+  // Past any refill the check for `endstream` makes at the content stream's end, and past the
+  // largest buffer of the parser.
+  constexpr uint64_t kGap = 16 * 1024;
+  // The last startxref, its offset and `%%EOF` follow the hole.
+  constexpr uint64_t kTailMax = 40;
+  constexpr uint64_t kNumberMax = 16;
+  const uint64_t hole = kNumberMax + contents_object.size() + kGap + page.before_end;
+  const std::string path = write_linearized_fallback_copy(dir, name, false,
+                                                          {.first_kid = true, .no_prev = true, .hole = hole});
+  if (path.empty()) return std::nullopt;
+  std::string bytes = read_file(path);
+  const size_t tail = bytes.rfind("startxref");
+  if (tail == std::string::npos || tail < hole || bytes.size() - tail > kTailMax) return std::nullopt;
+  const uint64_t hole_at = tail - hole;
+  const size_t size_at = bytes.find("/Size ");
+  if (size_at == std::string::npos) return std::nullopt;
+  const int next = std::stoi(bytes.substr(size_at + 6));
+  const std::string contents_number = std::to_string(next), resource_number = std::to_string(next + 1);
+  contents_object = contents_number + contents_object;
+  const std::string resource_object = resource_number + " 0 obj\n" + page.object + "\nendobj\n";
+  HeavyPageCopy copy{path, hole_at, hole_at + contents_object.size(), bytes.size() - page.before_end};
+  if (copy.resource_at + resource_object.size() > tail || copy.resource_at < copy.contents_end + kGap) {
+    return std::nullopt;
+  }
+  // The third page's dictionary, laid again in its place with the new resource and contents.
+  const size_t media_box = bytes.find("/MediaBox [ 0 0 300 400 ]");
+  if (media_box == std::string::npos) return std::nullopt;
+  const size_t dict = bytes.rfind(" obj\n", media_box) + 5;
+  const size_t dict_end = bytes.find("\nendobj", media_box);
+  const size_t parent = bytes.find("/Parent ", dict);
+  if (dict < 5 || dict_end == std::string::npos || parent == std::string::npos || parent > dict_end) return std::nullopt;
+  const std::string parent_ref = bytes.substr(parent, bytes.find(" R", parent) + 2 - parent);
+  // Without blanks between the delimiters, to fit where qpdf wrote its own.
+  std::string page_dict = "<</Type/Page" + parent_ref + "/MediaBox[0 0 300 400]/Resources<</" + page.category + "<</" +
+                          page.resource + " " + resource_number + " 0 R>>>>/Contents " + contents_number + " 0 R>>";
+  if (page_dict.size() > dict_end - dict) return std::nullopt;
+  page_dict.resize(dict_end - dict, ' ');
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const auto put = [fd](const std::string& text, uint64_t at) {
+    return ::pwrite(fd, text.data(), text.size(), static_cast<off_t>(at)) == static_cast<ssize_t>(text.size());
+  };
+  const bool ok = put(page_dict, dict) && put(contents_object, copy.contents_at) && put(resource_object, copy.resource_at);
+  if (::close(fd) != 0 || !ok) return std::nullopt;
+  return copy;
 }
 
 }  // namespace pagix::testdocs

@@ -157,4 +157,32 @@ struct ContentObject {
 };
 std::optional<ContentObject> third_page_content_object(const std::string& bytes);
 
+// A copy as write_linearized_fallback_copy makes it with `first_kid` and `no_prev` (a later page is
+// found only after the whole-file question and a scan of the file), whose third page draws
+// `contents` with one resource, `resource` of `category` (say `ExtGState` and `G0`): an indirect
+// object whose `obj` line lies `before_end` bytes before the file's end. Both objects lie in a
+// hole before the last startxref, the content stream (FlateDecode when `compressed`) first and the
+// resource some kilobytes of zeros after it, so that no refill over the content stream's end holds
+// the resource: its first read is its own, after the page's content stream was read.
+struct HeavyPage {
+  std::string category = {};
+  std::string resource = {};
+  std::string object = {};  // what the resource's object holds, between its `obj` line and `endobj`
+  uint64_t before_end = 0;
+  std::string contents = {};
+  bool compressed = true;
+};
+// Where such a copy lies, where its third page's content object begins and ends, and where its
+// resource object begins.
+struct HeavyPageCopy {
+  std::string path;
+  uint64_t contents_at = 0;
+  uint64_t contents_end = 0;
+  uint64_t resource_at = 0;
+};
+// Written as `dir`/`name`.pdf; nothing when qpdf or a write failed, or `before_end` is too short
+// for the resource object and the file's last lines.
+std::optional<HeavyPageCopy> write_heavy_page_copy(const std::string& dir, const std::string& name,
+                                                   const HeavyPage& page);
+
 }  // namespace pagix::testdocs
