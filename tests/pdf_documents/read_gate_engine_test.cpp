@@ -701,8 +701,8 @@ TEST_F(ReadGateEngine, StopsAroundAStreamWithAReferenceForItsLength) {
   Arrivals all;
   for (const auto& [last_name, last_line] : kLastLines) {
     const std::string data = text + last_line;
-    const std::string length = "99 0 obj\n" + std::to_string(data.size()) + "\nendobj\n";
-    const std::string stream = "<< /Length 99 0 R >>\nstream\n" + data + "\nendstream\nendobj\n";
+    const std::string length = "89 0 obj\n" + std::to_string(data.size()) + "\nendobj\n";
+    const std::string stream = "<< /Length 89 0 R >>\nstream\n" + data + "\nendstream\nendobj\n";
     // The content object first defined as nothing, so that the length's object can come before its
     // later definition, which the rebuilt cross-reference keeps.
     const std::string redefined = "null\nendobj\n";
@@ -719,7 +719,7 @@ TEST_F(ReadGateEngine, StopsAroundAStreamWithAReferenceForItsLength) {
         {"after it, far", stream + far + "\n" + length, true},
     };
     for (const Layout& layout : layouts) {
-      const uint64_t length_at = copy->object.start + number.size() + 7 + layout.contents.find("99 0 obj");
+      const uint64_t length_at = copy->object.start + number.size() + 7 + layout.contents.find("89 0 obj");
       std::vector<std::pair<uint64_t, size_t>> must_read;
       if (layout.far) must_read.push_back({length_at, PARSER_REFILL_MAX});
       const Arrivals seen = stop_keyword_line_row(
@@ -842,31 +842,31 @@ std::vector<CraftedLayout> crafted_layouts(CraftedFamily family) {
           {"the word a page's refill past a refused refill along the line",
            std::string(1000, ' ') + "endstream" + std::string(100, ' ') + "\n", kPageText, "", {}, PARSER_BUFFER_MAX,
            PARSER_REFILL_MAX + 9 + 100 + 1},
-          {"a length in an object stream", "\n", drawing_of(PARSER_REFILL_MAX), "/Length 99 0 R",
-           "97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 9 >>\nstream\n99 0 512\nendstream\nendobj\n",
+          {"a length in an object stream", "\n", drawing_of(PARSER_REFILL_MAX), "/Length 89 0 R",
+           "97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 9 >>\nstream\n89 0 512\nendstream\nendobj\n",
            PARSER_REFILL_MAX, 0},
           // The object stream's data, as its later length tells, runs on to the page stream's data,
           // which begins with the word that ends it: a refill's size in all, copied from where a
           // refused refill after its keyword left the parser.
           {"an object stream's copy of a refill's size from where a refused refill left the parser", "\r\n",
-           "endstream\n" + drawing_of(PARSER_REFILL_MAX - 10), "/Length 99 0 R",
-           "96 0 obj\n449\nendobj\n97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 96 0 R >>\nstream\n99 0 512\n" +
+           "endstream\n" + drawing_of(PARSER_REFILL_MAX - 10), "/Length 89 0 R",
+           "96 0 obj\n449\nendobj\n97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 96 0 R >>\nstream\n89 0 512\n" +
                std::string(440, ' ') + "\nendstream\nendobj\n ",
            0, 0, PARSER_REFILL_MAX + 1, "96 0 obj\n512\nendobj\n"},
           // The same with a long keyword line: the refill along it that is refused lies 700 bytes
           // along it, and the copy from there, a refill long, ends where the page stream's data
           // begins.
           {"the same from a refill along a long keyword line", "\r\n",
-           "endstream\n" + drawing_of(PARSER_REFILL_MAX - 10), "/Length 99 0 R",
+           "endstream\n" + drawing_of(PARSER_REFILL_MAX - 10), "/Length 89 0 R",
            "96 0 obj\n267\nendobj\n97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 96 0 R >>\nstream" +
-               std::string(700, ' ') + "\n99 0 512\n" + std::string(258, ' ') + "\nendstream\nendobj\n ",
+               std::string(700, ' ') + "\n89 0 512\n" + std::string(258, ' ') + "\nendstream\nendobj\n ",
            0, 0, 2 * PARSER_REFILL_MAX, "96 0 obj\n512\nendobj\n"},
           // And from the CR that ended a refill along the line, the refill that looks for its LF
           // refused: the parser takes the data to begin at the CR.
           {"the same from a lone CR ending a refill along the line", "\r\n",
-           "endstream\n" + drawing_of(PARSER_REFILL_MAX - 10), "/Length 99 0 R",
+           "endstream\n" + drawing_of(PARSER_REFILL_MAX - 10), "/Length 89 0 R",
            "96 0 obj\n109\nendobj\n97 0 obj\n<< /Type /ObjStm /N 1 /First 5 /Length 96 0 R >>\nstream" +
-               std::string(PARSER_REFILL_MAX - 1, ' ') + "\r\n99 0 512\n" + std::string(100, ' ') + "\nendstream\nendobj\n ",
+               std::string(PARSER_REFILL_MAX - 1, ' ') + "\r\n89 0 512\n" + std::string(100, ' ') + "\nendstream\nendobj\n ",
            0, 0, 2 * PARSER_REFILL_MAX - 1, "96 0 obj\n512\nendobj\n"},
       };
     case CraftedFamily::CopiesBackToBack:
