@@ -16,7 +16,8 @@
 // neither, children ended by a signal (the engine ends the process when a stream's copy fails) and
 // the first --show layouts that signalled; with --index, that one layout's bytes and every stop
 // (--contents: the bytes of FILE laid as the object after its `obj` line, the same way), and with
-// --reads, every read of the render stopped at question K as it comes, the gate's own too.
+// --reads, every read of the file that the render stopped at question K makes, as it comes (from
+// the stop on there is none but what the gate lets through: stand-in bytes give each read).
 // Families (N layouts each, seeded by S, the family and the layout's number, so that one layout
 // is made again alone with --index):
 //   line    the keyword's line: 0 to 80 KiB of blanks after `stream`, comments, the words
@@ -45,9 +46,23 @@
 //           refill's size or `% stream` lines;
 //   junk    1 to 1,024 bytes before `%PDF` (random, binary, text or blanks), the page stream laid
 //           as in `line`, `longline` or `exact`; the unstopped render tells whether the page was
-//           found by the rebuild's scan after the grant of the whole file (`not scanned` when not).
-// The table also counts the stops whose work read bytes after the stop arrived, and those bytes:
-// the gate's own looks and the reads it granted.
+//           found by the rebuild's scan after the grant of the whole file (`not scanned` when not);
+//   chain   streams each beginning exactly where the one before it ends, as long as it: each but
+//           the last ends its data with the next one's header and the next one's data begins with
+//           `endstream` (after LF, CR LF, a lone CR or nothing), so that the page's parser, which
+//           keeps its buffer across objects, copies one right where it copied the one before with
+//           no read between when both lie in its 512 bytes; the page's contents an array of a
+//           chain of 2 to 4 or of 2 to 200 such pairs, or form XObjects and images drawn in turn
+//           (the page's own object defined again with them among its resources), or the page
+//           stream after an object stream that holds its length; 7 to 500 bytes each, 60 to 200
+//           in the pairs (too short to hold a header: back to back instead); the lengths by
+//           reference (the rebuild's scan resolves none, so it ends each stream at the first
+//           `endstream` of its data and finds the next header) but the last one's, direct or by
+//           reference.
+// The table also counts the stops whose work read bytes of the file after the stop arrived, and
+// those bytes (stand-in bytes give every read after the stop, so they are 0 unless something reads
+// the file anyway), and the layouts whose unstopped render copied a stream right where the read
+// before it ended and as long, in no refill's size (`chained`; --index lists those copies).
 // --jobs processes (the cores, unless told) take the layouts side by side. The gate under test is
 // the one of the tree it is built in: for another tree (an earlier rule), copy this file and
 // tests/support/stopped_work.* there, add this program's three lines of bench/CMakeLists.txt and
@@ -110,8 +125,9 @@ struct Rng {
     return from[below(from.size())];
   }
   // A count up to `most`: as often small as large, and often at or next to a size the parser or
-  // the gate turns on (its refills, the gate's look back, a walk of 32 refills), or past such a
-  // walk of the page's parser, or past 64 KiB.
+  // the gate turns on (the refills of 512 and 4,096 bytes; the 4 KiB a stopped scan reads on before
+  // its next step is refused), at or past 16 KiB (which an earlier gate turned on; the layouts stay
+  // as they were), or past 64 KiB.
   size_t count(size_t most) {
     if (most > 16384 && chance(0.25)) return std::min(most, size_t{16384} + below(2048));
     if (most > 65536 && chance(0.15)) return std::min(most, size_t{65536} + below(4096));
@@ -368,10 +384,11 @@ std::string junk(Rng& r, std::string& name) {
   return out;
 }
 
-// The page stream after a keyword line of 64 KiB to 110 KB. Half of them placed: a refill made
-// to end at the data's start (or around the line's end), which then begins, as the copy of a
-// refill's size would after a refill refused on the line; the length that size and the data
-// begun with `endstream` (an operator the drawing skips), so that the copy follows.
+// The page stream after a keyword line of 64 KiB to 110 KB, whose refills a stop refuses once they
+// pass 4 KiB. Half of them placed: a refill made to end at the data's start (or around the line's
+// end), so that the data begins where a refill ended, as the copy does from where a refused refill
+// left the parser; the length a refill's size, so that the copy is a read of that size, and the
+// data begun with `endstream` (an operator the drawing skips), so that the copy follows.
 void lay_long_line(Layout& layout, Rng& r, const std::string& number) {
   const std::string line = long_line(r);
   const bool placed = r.chance(0.5);
@@ -869,11 +886,11 @@ Layout make_layout(int family, size_t index, uint64_t seed, const std::string& n
     const size_t count = r.chance(0.15) ? 81 + r.below(40) : 33 + r.below(48);
     const bool array = r.chance(0.7);
     const bool last_first = r.chance(0.85);
-    // Each other stream, as object `object`: after a line holding the word `stream` (where a read
-    // that begins is granted, as a copy may), its keyword line crossing the end of the parser's
-    // first buffer over the object, or ending in a lone CR just before it, or a writer's. Data of
-    // a refill's size makes the copy from where a refused refill left the parser one of that
-    // size; short data makes the next keyword line's cut come sooner.
+    // Each other stream, as object `object`: after a line holding the word `stream` (which the
+    // gate does not look at: it decides on the reads' places and sizes alone), its keyword line
+    // crossing the end of the parser's first buffer over the object, or ending in a lone CR just
+    // before it, or a writer's. Data of a refill's size makes the copy, from where a refused refill
+    // left the parser, a read of that size; short data brings the next keyword line sooner.
     int crossing = 0, lone_cr = 0, plain = 0, of_refill = 0, after_word = 0;
     const auto other = [&](int object) {
       static const std::vector<std::string> word_lines = {"% stream\r\n", "% stream\n", "% stream\r", "%stream\n", ""};
