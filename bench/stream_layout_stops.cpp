@@ -464,6 +464,8 @@ struct ChainMember {
   int length_object = 0;
 };
 
+// A stream's header: its `obj` line, its dictionary (an object stream's holding one object, whose
+// number is `held`) and its keyword line.
 std::string chain_header(const ChainMember& m, size_t size, const std::string& keyword_end, int held = 0) {
   std::string entries;
   if (m.kind == ChainKind::Form) entries = "/Type /XObject /Subtype /Form /BBox [0 0 1 1] ";
@@ -476,6 +478,7 @@ std::string chain_header(const ChainMember& m, size_t size, const std::string& k
   return std::to_string(m.number) + " 0 obj\n<< " + entries + "/Length " + length + " >>\nstream" + keyword_end;
 }
 
+// An object that is a number: a stream's length.
 std::string number_object(int number, size_t value) {
   return std::to_string(number) + " 0 obj\n" + std::to_string(value) + "\nendobj\n";
 }
@@ -596,6 +599,9 @@ std::string chain_gap(Rng& r) {
   return r.chance(0.5) ? std::string(kRefill + r.below(200), ' ') + "\n" : std::string(r.count(kRefill), ' ');
 }
 
+// A layout of the `chain` family. Its objects are numbered 40 to 73, 96 and 97, or from 100 on in
+// the pairs; never 99, the page tree's first kid in the damaged copy, which the page's lookup
+// parses (and keeps) before the page's parser comes to it.
 void lay_chain(Layout& layout, Rng& r, const std::string& number) {
   const double kind = r.bits() % 100 / 100.0;
   const size_t links = 2 + (r.chance(0.5) ? 0 : r.below(3));
@@ -603,7 +609,7 @@ void lay_chain(Layout& layout, Rng& r, const std::string& number) {
     // The page stream's length in an object stream whose data ends where the page stream's data
     // begins: the page's parser copies the object stream to resolve it, then the page stream.
     const size_t size = chain_size(r);
-    std::vector<ChainMember> members = {{97, ChainKind::ObjectStream, 96}, {std::stoi(number), ChainKind::Plain, 41}};
+    const std::vector<ChainMember> members = {{97, ChainKind::ObjectStream, 96}, {std::stoi(number), ChainKind::Plain, 41}};
     std::string what;
     const std::string bytes = lay_members(r, members, size, what);
     layout.before = kRedefined;
