@@ -601,7 +601,7 @@ std::string chain_gap(Rng& r) {
 
 // A layout of the `chain` family. Its objects are numbered 40 to 73, 96 and 97, or from 100 on in
 // the pairs; never 99, the page tree's first kid in the damaged copy, which the page's lookup
-// parses (and keeps) before the page's parser comes to it.
+// reads before the page's parser comes to it (a stream numbered so is not copied again then).
 void lay_chain(Layout& layout, Rng& r, const std::string& number) {
   const double kind = r.bits() % 100 / 100.0;
   const size_t links = 2 + (r.chance(0.5) ? 0 : r.below(3));
