@@ -34,7 +34,9 @@
 //    which the rebuild copies one after the other: the same render and the same newer opens.
 // 9. The same copy with the hole filled with one stream whose /Length falls short of its data,
 //    lines of 16 bytes that hold the word `stream`, laid so that each refill of the rebuild's
-//    search for `endstream` begins right after one: the same render and the same newer opens.
+//    search for `endstream` begins right after one (the gate looks at no bytes: after a stop, the
+//    search's steps are refused once they pass 4 KiB, wherever its lines end): the same render and
+//    the same newer opens.
 // 10. A 4-page copy as in 7 without the hole, whose third page's stream keyword line runs on 40 KB,
 //    read as from a slow medium (the reads of that file made to wait, 0.5 MB/s): that page's render,
 //    and how soon a newer open sent into it is answered.

@@ -16,7 +16,8 @@
 // neither, children ended by a signal (the engine ends the process when a stream's copy fails) and
 // the first --show layouts that signalled; with --index, that one layout's bytes and every stop
 // (--contents: the bytes of FILE laid as the object after its `obj` line, the same way), and with
-// --reads, every read of the render stopped at question K as it comes, the gate's own too.
+// --reads, every read of the file that the render stopped at question K makes, as it comes (from
+// the stop on there is none but what the gate lets through: stand-in bytes give each read).
 // Families (N layouts each, seeded by S, the family and the layout's number, so that one layout
 // is made again alone with --index):
 //   line    the keyword's line: 0 to 80 KiB of blanks after `stream`, comments, the words
@@ -45,9 +46,23 @@
 //           refill's size or `% stream` lines;
 //   junk    1 to 1,024 bytes before `%PDF` (random, binary, text or blanks), the page stream laid
 //           as in `line`, `longline` or `exact`; the unstopped render tells whether the page was
-//           found by the rebuild's scan after the grant of the whole file (`not scanned` when not).
-// The table also counts the stops whose work read bytes after the stop arrived, and those bytes:
-// the gate's own looks and the reads it granted.
+//           found by the rebuild's scan after the grant of the whole file (`not scanned` when not);
+//   chain   streams each beginning exactly where the one before it ends, as long as it: each but
+//           the last ends its data with the next one's header and the next one's data begins with
+//           `endstream` (after LF, CR LF, a lone CR or nothing), so that the page's parser, which
+//           keeps its buffer across objects, copies one right where it copied the one before with
+//           no read between when both lie in its 512 bytes; the page's contents an array of a
+//           chain of 2 to 4 or of 2 to 200 such pairs, or form XObjects and images drawn in turn
+//           (the page's own object defined again with them among its resources), or the page
+//           stream after an object stream that holds its length; 7 to 500 bytes each, 60 to 200
+//           in the pairs (too short to hold a header: back to back instead); the lengths by
+//           reference (the rebuild's scan resolves none, so it ends each stream at the first
+//           `endstream` of its data and finds the next header) but the last one's, direct or by
+//           reference.
+// The table also counts the stops whose work read bytes of the file after the stop arrived, and
+// those bytes (stand-in bytes give every read after the stop, so they are 0 unless something reads
+// the file anyway), and the layouts whose unstopped render copied a stream right where the read
+// before it ended and as long, in no refill's size (`chained`; --index lists those copies).
 // --jobs processes (the cores, unless told) take the layouts side by side. The gate under test is
 // the one of the tree it is built in: for another tree (an earlier rule), copy this file and
 // tests/support/stopped_work.* there, add this program's three lines of bench/CMakeLists.txt and
@@ -99,7 +114,7 @@ namespace {
 constexpr size_t kRefill = 512;
 constexpr size_t kScanRefill = 4096;
 
-const char* const kFamilies[] = {"line", "length", "exact", "pair", "objstm", "split", "highbyte", "longline", "many", "junk"};
+const char* const kFamilies[] = {"line", "length", "exact", "pair", "objstm", "split", "highbyte", "longline", "many", "junk", "chain"};
 
 struct Rng {
   std::mt19937_64 bits;
@@ -110,8 +125,9 @@ struct Rng {
     return from[below(from.size())];
   }
   // A count up to `most`: as often small as large, and often at or next to a size the parser or
-  // the gate turns on (its refills, the gate's look back, a walk of 32 refills), or past such a
-  // walk of the page's parser, or past 64 KiB.
+  // the gate turns on (the refills of 512 and 4,096 bytes; the 4 KiB a stopped scan reads on before
+  // its next step is refused), at or past 16 KiB (which an earlier gate turned on; the layouts stay
+  // as they were), or past 64 KiB.
   size_t count(size_t most) {
     if (most > 16384 && chance(0.25)) return std::min(most, size_t{16384} + below(2048));
     if (most > 65536 && chance(0.15)) return std::min(most, size_t{65536} + below(4096));
@@ -368,10 +384,11 @@ std::string junk(Rng& r, std::string& name) {
   return out;
 }
 
-// The page stream after a keyword line of 64 KiB to 110 KB. Half of them placed: a refill made
-// to end at the data's start (or around the line's end), which then begins, as the copy of a
-// refill's size would after a refill refused on the line; the length that size and the data
-// begun with `endstream` (an operator the drawing skips), so that the copy follows.
+// The page stream after a keyword line of 64 KiB to 110 KB, whose refills a stop refuses once they
+// pass 4 KiB. Half of them placed: a refill made to end at the data's start (or around the line's
+// end), so that the data begins where a refill ended, as the copy does from where a refused refill
+// left the parser; the length a refill's size, so that the copy is a read of that size, and the
+// data begun with `endstream` (an operator the drawing skips), so that the copy follows.
 void lay_long_line(Layout& layout, Rng& r, const std::string& number) {
   const std::string line = long_line(r);
   const bool placed = r.chance(0.5);
@@ -414,6 +431,244 @@ void lay_exact(Layout& layout, Rng& r, const std::string& number, const std::vec
     layout.anchor = stream.data;
     layout.where = "the data's start";
   }
+}
+
+// The third page's own object as the copies write it, which a layout may define again after it
+// with XObjects among its resources (the rebuilt cross-reference keeps the later definition);
+// its number empty when the copies do not agree on it.
+struct PageObject {
+  std::string number;
+  std::string dictionary;
+};
+PageObject g_page;
+
+// The object whose dictionary names `contents` as its contents, from its `obj` line to its
+// `endobj` line; nothing when it is not found whole.
+std::optional<PageObject> page_object_of(const std::string& bytes, const std::string& contents) {
+  const size_t named = bytes.find("/Contents " + contents + " 0 R");
+  const size_t obj = named == std::string::npos ? named : bytes.rfind(" 0 obj\n", named);
+  const size_t line = obj == std::string::npos ? obj : bytes.rfind('\n', obj);
+  if (line == std::string::npos) return std::nullopt;
+  const size_t end = bytes.find("\nendobj", obj);
+  PageObject page{bytes.substr(line + 1, obj - line - 1), bytes.substr(obj + 7, end - obj - 7)};
+  if (end == std::string::npos || page.dictionary.find("/Resources << ") == std::string::npos) return std::nullopt;
+  return page;
+}
+
+// One stream of a chain: its object, what it is, and the object that holds its length (0: the
+// length direct).
+enum class ChainKind { Plain, Form, Image, ObjectStream };
+struct ChainMember {
+  int number = 0;
+  ChainKind kind = ChainKind::Plain;
+  int length_object = 0;
+};
+
+// A stream's header: its `obj` line, its dictionary (an object stream's holding one object, whose
+// number is `held`) and its keyword line.
+std::string chain_header(const ChainMember& m, size_t size, const std::string& keyword_end, int held = 0) {
+  std::string entries;
+  if (m.kind == ChainKind::Form) entries = "/Type /XObject /Subtype /Form /BBox [0 0 1 1] ";
+  if (m.kind == ChainKind::Image) {
+    entries = "/Type /XObject /Subtype /Image /Width " + std::to_string(size) +
+              " /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 ";
+  }
+  if (m.kind == ChainKind::ObjectStream) entries = "/Type /ObjStm /N 1 /First " + std::to_string(std::to_string(held).size() + 3) + " ";
+  const std::string length = m.length_object == 0 ? std::to_string(size) : std::to_string(m.length_object) + " 0 R";
+  return std::to_string(m.number) + " 0 obj\n<< " + entries + "/Length " + length + " >>\nstream" + keyword_end;
+}
+
+// An object that is a number: a stream's length.
+std::string number_object(int number, size_t value) {
+  return std::to_string(number) + " 0 obj\n" + std::to_string(value) + "\nendobj\n";
+}
+
+// A chain of streams of `size` bytes of data each, every one after the first beginning exactly
+// where the one before it ends, from the first one's `obj` line to the last one's `endobj` line.
+// Each but the last ends its data with the next one's header (its `obj` line, dictionary and
+// keyword line), and the next one's data begins with `end` (the line end after the data before,
+// or nothing) and the word `endstream`, which ends the data before for the engine, which a drawing
+// skips and an image takes as pixels. The rebuild's scan resolves no length by reference: it ends
+// such a stream at the first `endstream` of its data, and then finds the next header only when
+// the data holds that word before it. So each but the last takes its length by reference, and its
+// data holds `endstream` and `endobj` before the next header, and the objects of the lengths
+// there (the first one's too when `first_inside`; an object stream holds the next one's length
+// itself): the page's parser resolves them in the buffer it holds, with no read of the file.
+// Empty when `size` bytes cannot hold the next header.
+std::string chain_bytes(const std::vector<ChainMember>& members, size_t size, const std::string& end,
+                        const std::string& keyword_end, bool first_inside) {
+  std::string out;
+  for (size_t i = 0; i < members.size(); ++i) {
+    const ChainMember& m = members[i];
+    const bool holds = m.kind == ChainKind::ObjectStream && i + 1 < members.size();
+    const int held = holds ? members[i + 1].length_object : 0;
+    if (i == 0) out += chain_header(m, size, keyword_end, held);
+    std::string body = i == 0 ? "" : end + "endstream";
+    if (holds) {
+      body += std::to_string(held) + " 0 " + std::to_string(size) + "\n";
+    } else if (m.kind != ChainKind::Image) {
+      body += i == 0 ? "0.25 g 0 0 1 1 re f\n" : "\n0.6 g 0 0 0.5 1 re f\n";
+    }
+    std::string tail;
+    if (i + 1 < members.size()) {
+      tail = "\nendstream\nendobj\n";
+      if (i == 0 && first_inside) tail += number_object(m.length_object, size);
+      const ChainMember& next = members[i + 1];
+      if (next.length_object != 0 && !holds) tail += number_object(next.length_object, size);
+      tail += chain_header(next, size, keyword_end);
+    }
+    if (body.size() + tail.size() > size) {
+      // A drawing's operator is the first to go; the rest is what the chain is.
+      body = i == 0 ? "" : end + "endstream";
+      if (holds) body += std::to_string(held) + " 0 " + std::to_string(size) + "\n";
+      if (body.size() + tail.size() > size) return {};
+    }
+    out += body + std::string(size - body.size() - tail.size(), ' ') + tail;
+  }
+  return out + end + "endstream\nendobj\n";
+}
+
+// The same streams back to back, each after the `endobj` line of the one before: for a size too
+// short to hold a header. (The rebuild's scan then finds them all, whatever their lengths.)
+std::string back_to_back_bytes(const std::vector<ChainMember>& members, size_t size, const std::string& end,
+                               const std::string& keyword_end) {
+  std::string out;
+  for (size_t i = 0; i < members.size(); ++i) {
+    const ChainMember& m = members[i];
+    const bool holds = m.kind == ChainKind::ObjectStream && i + 1 < members.size();
+    const int held = holds ? members[i + 1].length_object : 0;
+    std::string data = holds ? std::to_string(held) + " 0 " + std::to_string(size) + "\n" : "";
+    data.resize(std::max(data.size(), size), ' ');
+    if (m.length_object != 0 && !(i > 0 && members[i - 1].kind == ChainKind::ObjectStream)) {
+      out += number_object(m.length_object, data.size());
+    }
+    out += chain_header(m, data.size(), keyword_end, held) + data + end + "endstream\nendobj\n";
+  }
+  return out;
+}
+
+// The size of a chain's streams: mostly one whose chain fits in the page parser's buffer (two
+// copies and a header within 512 bytes, up to about 250), now and then one too short to hold a
+// header, or one too long for that buffer.
+size_t chain_size(Rng& r) {
+  const double kind = r.bits() % 100 / 100.0;
+  if (kind < 0.15) return 7 + r.below(53);
+  if (kind < 0.75) return 60 + r.below(191);
+  return 251 + r.below(250);
+}
+
+const std::vector<std::string> kDataEnds = {"\n", "\r\n", "\r", ""};
+
+// A chain's line ends: after the data, and after each `stream` keyword (a lone CR there never
+// before a line feed, which would be taken as the keyword line's).
+std::pair<std::string, std::string> chain_ends(Rng& r) {
+  const std::string end = r.pick(kDataEnds);
+  static const std::vector<std::string> keyword_ends = {"\n", "\n", "\r\n", "\r"};
+  std::string keyword_end = r.pick(keyword_ends);
+  if (keyword_end == "\r" && !end.empty() && end[0] == '\n') keyword_end = "\r\n";
+  return {end, keyword_end};
+}
+
+std::string shown_end(const std::string& end) { return end.empty() ? "nothing" : seen(end); }
+
+// The bytes of `members` as a chain, the first one's length object (when it has one) inside its
+// data, right before it, or (when `far`) far after the chain; what they are in `what`.
+std::string lay_members(Rng& r, const std::vector<ChainMember>& members, size_t size, std::string& what, bool far = true) {
+  const auto [end, keyword_end] = chain_ends(r);
+  const int place = static_cast<int>(r.below(far ? 3 : 2));  // 0: inside, 1: before, 2: after
+  const int first_length = members.front().length_object;
+  std::string bytes = chain_bytes(members, size, end, keyword_end, place == 0);
+  const bool chained = !bytes.empty();
+  if (!chained) bytes = back_to_back_bytes(members, size, end, keyword_end);
+  if (chained && first_length != 0 && place == 1) bytes = number_object(first_length, size) + bytes;
+  if (chained && first_length != 0 && place == 2) bytes += std::string(600 + r.below(600), ' ') + "\n" + number_object(first_length, size);
+  const bool direct_last = members.back().length_object == 0;
+  what = std::to_string(members.size()) + " streams of " + std::to_string(size) + " bytes " +
+         (chained ? "each beginning where the one before ends" : "back to back (too short to hold a header)") +
+         ", `stream`" + seen(keyword_end) + ", " + shown_end(end) + " after the data, the last length " +
+         (direct_last ? "direct" : "by reference") +
+         (chained && first_length != 0 ? std::string(", the first one's length ") +
+                                             (place == 0 ? "in its data" : place == 1 ? "right before it" : "far after the chain")
+                                       : std::string());
+  return bytes;
+}
+
+// Blanks before a chain: past the parser's buffer over what comes before as often as not, so that
+// the first stream is read from its own object's start.
+std::string chain_gap(Rng& r) {
+  return r.chance(0.5) ? std::string(kRefill + r.below(200), ' ') + "\n" : std::string(r.count(kRefill), ' ');
+}
+
+// A layout of the `chain` family. Its objects are numbered 40 to 73, 96 and 97, or from 100 on in
+// the pairs; never 99, the page tree's first kid in the damaged copy, which the page's lookup
+// reads before the page's parser comes to it (a stream numbered so is not copied again then).
+void lay_chain(Layout& layout, Rng& r, const std::string& number) {
+  const double kind = r.bits() % 100 / 100.0;
+  const size_t links = 2 + (r.chance(0.5) ? 0 : r.below(3));
+  if (kind < 0.2) {
+    // The page stream's length in an object stream whose data ends where the page stream's data
+    // begins: the page's parser copies the object stream to resolve it, then the page stream.
+    const size_t size = chain_size(r);
+    const std::vector<ChainMember> members = {{97, ChainKind::ObjectStream, 96}, {std::stoi(number), ChainKind::Plain, 41}};
+    std::string what;
+    const std::string bytes = lay_members(r, members, size, what);
+    layout.before = kRedefined;
+    layout.after = chain_gap(r) + bytes;
+    layout.what = "the page stream after an object stream holding its length; " + what;
+    return;
+  }
+  if (kind < 0.45 && !g_page.number.empty()) {
+    // Form XObjects and images drawn by the page stream, one after the other, from the page's own
+    // object defined again with them among its resources.
+    std::vector<ChainMember> members;
+    std::string names, draws, kinds;
+    for (size_t i = 0; i < links; ++i) {
+      const ChainKind k = r.chance(0.5) ? ChainKind::Form : ChainKind::Image;
+      const bool last = i + 1 == links;
+      members.push_back({70 + static_cast<int>(i), k, last && r.chance(0.5) ? 0 : 40 + static_cast<int>(i)});
+      names += " /X" + std::to_string(i) + " " + std::to_string(70 + i) + " 0 R";
+      draws += "q 60 0 0 60 " + std::to_string(20 + 65 * i) + " " + std::to_string(100 + 40 * i) + " cm /X" +
+               std::to_string(i) + " Do Q\n";
+      kinds += std::string(i == 0 ? "" : ", ") + (k == ChainKind::Form ? "form" : "image");
+    }
+    const size_t size = chain_size(r);
+    std::string what;
+    const std::string bytes = lay_members(r, members, size, what);
+    std::string page = g_page.dictionary;
+    page.insert(page.find("/Resources << ") + 14, "/XObject <<" + names + " >> ");
+    layout.after = "<< /Length " + std::to_string(draws.size()) + " >>\nstream\n" + draws + "\nendstream\nendobj\n" +
+                   g_page.number + " 0 obj\n" + page + "\nendobj\n" + chain_gap(r) + bytes;
+    layout.what = "XObjects drawn in turn (" + kinds + "); " + what;
+    return;
+  }
+  // The page's content object an array of the streams: of one chain, or of many pairs.
+  const size_t pairs = kind < 0.8 ? 0 : r.chance(0.4) ? 150 + r.below(51) : 2 + r.count(198);
+  std::string list = "[";
+  std::string bytes;
+  std::string what;
+  if (pairs == 0) {
+    std::vector<ChainMember> members;
+    for (size_t i = 0; i < links; ++i) {
+      const bool last = i + 1 == links;
+      members.push_back({70 + static_cast<int>(i), ChainKind::Plain, last && r.chance(0.5) ? 0 : 40 + static_cast<int>(i)});
+      list += " " + std::to_string(70 + i) + " 0 R";
+    }
+    bytes = chain_gap(r) + lay_members(r, members, chain_size(r), what);
+  } else {
+    size_t chained = 0;
+    for (size_t i = 0; i < pairs; ++i) {
+      const int first = 100 + 2 * static_cast<int>(i);
+      const std::vector<ChainMember> members = {{first, ChainKind::Plain, first + 400},
+                                                {first + 1, ChainKind::Plain, r.chance(0.5) ? 0 : first + 401}};
+      list += " " + std::to_string(first) + " 0 R " + std::to_string(first + 1) + " 0 R";
+      std::string one;
+      bytes += std::string(r.count(kRefill + 100), ' ') + "\n" + lay_members(r, members, 60 + r.below(141), one, false);
+      chained += one.find("back to back") == std::string::npos;
+    }
+    what = std::to_string(pairs) + " pairs of 60 to 200 bytes, " + std::to_string(chained) + " chained";
+  }
+  layout.after = list + " ]\nendobj\n" + bytes;
+  layout.what = "the page's contents an array of " + what;
 }
 
 Layout make_layout(int family, size_t index, uint64_t seed, const std::string& number) {
@@ -637,11 +892,11 @@ Layout make_layout(int family, size_t index, uint64_t seed, const std::string& n
     const size_t count = r.chance(0.15) ? 81 + r.below(40) : 33 + r.below(48);
     const bool array = r.chance(0.7);
     const bool last_first = r.chance(0.85);
-    // Each other stream, as object `object`: after a line holding the word `stream` (where a read
-    // that begins is granted, as a copy may), its keyword line crossing the end of the parser's
-    // first buffer over the object, or ending in a lone CR just before it, or a writer's. Data of
-    // a refill's size makes the copy from where a refused refill left the parser one of that
-    // size; short data makes the next keyword line's cut come sooner.
+    // Each other stream, as object `object`: after a line holding the word `stream` (which the
+    // gate does not look at: it decides on the reads' places and sizes alone), its keyword line
+    // crossing the end of the parser's first buffer over the object, or ending in a lone CR just
+    // before it, or a writer's. Data of a refill's size makes the copy, from where a refused refill
+    // left the parser, a read of that size; short data brings the next keyword line sooner.
     int crossing = 0, lone_cr = 0, plain = 0, of_refill = 0, after_word = 0;
     const auto other = [&](int object) {
       static const std::vector<std::string> word_lines = {"% stream\r\n", "% stream\n", "% stream\r", "%stream\n", ""};
@@ -728,6 +983,8 @@ Layout make_layout(int family, size_t index, uint64_t seed, const std::string& n
       layout.what = family_what(line, "{drawing}", length);
     }
     layout.what = junk_name + " before the header; " + layout.what;
+  } else if (name == "chain") {
+    lay_chain(layout, r, number);
   }
   // A layout to be placed begins unpadded; its pad then moves the page stream against the refills.
   if (layout.refill > 0) layout.pad = 0;
@@ -769,7 +1026,24 @@ struct Outcome {
   int scanned = 1;    // 0: the unstopped render did not scan the file from its header on
   int read_stops = 0;  // stops whose work read bytes after the stop arrived
   uint64_t read_bytes = 0;
+  // Reads of the unstopped render that began where the read before them ended and were as long,
+  // in no refill's size: copies of streams each beginning where the one before it ended.
+  int chained = 0;
 };
+
+// The reads of `reads` that begin where the read before them ended and are as long, of neither of
+// the parser's refill sizes.
+std::vector<std::pair<off_t, size_t>> chained_copies(const ReadLog& reads) {
+  std::vector<std::pair<off_t, size_t>> out;
+  for (size_t i = 1; i < reads.size(); ++i) {
+    const auto& [offset, count] = reads[i];
+    const auto& [before, before_count] = reads[i - 1];
+    if (count != kRefill && count != kScanRefill && count == before_count && offset == before + off_t(before_count)) {
+      out.push_back(reads[i]);
+    }
+  }
+  return out;
+}
 
 // Where the pad goes to make a refill of layout.refill bytes end right before the anchor, from the
 // reads of an unstopped render: the first such refill that holds the anchor's byte.
@@ -833,6 +1107,7 @@ Outcome run_layout(Layout layout, const std::vector<Base>& bases, const std::str
     }
   }
   out.pad = static_cast<long>(layout.pad);
+  out.chained = static_cast<int>(chained_copies(reads).size());
   out.drawn = reference.rfind("image 300x400 ", 0) == 0;
   // The rebuild after the grant of the whole file scans it from the header on, a buffer at a time.
   const uint64_t header = layout.prefix.size();
@@ -854,6 +1129,11 @@ Outcome run_layout(Layout layout, const std::vector<Base>& bases, const std::str
       }
     }
     std::printf("its reads over the object, from the object's start:%s\n", over.c_str());
+    std::string chained;
+    for (const auto& [offset, count] : chained_copies(reads)) {
+      chained += " (" + std::to_string(int64_t(offset) - int64_t(object_start)) + " " + std::to_string(count) + ")";
+    }
+    std::printf("copies begun where the read before them ended, as long: %d%s\n", out.chained, chained.c_str());
     if (again_reference != reference) std::printf("again: %s\n", again_reference.substr(0, 60).c_str());
   }
   const std::string failed = take_stops(
@@ -920,7 +1200,7 @@ std::string record_of(size_t at, const Outcome& o) {
   line << at << ' ' << o.asked << ' ' << o.stops << ' ' << o.stopped << ' ' << o.wrong << ' ' << o.again_wrong << ' '
        << o.signalled << ' ' << o.other_ends << ' ' << o.first_signal_at << ' ' << o.first_signal << ' ' << o.drawn
        << ' ' << o.placed << ' ' << o.lines_per_page << ' ' << o.pad << ' ' << o.laid << ' ' << o.scanned << ' '
-       << o.read_stops << ' ' << o.read_bytes << '\n';
+       << o.read_stops << ' ' << o.read_bytes << ' ' << o.chained << '\n';
   return line.str();
 }
 
@@ -930,7 +1210,7 @@ std::pair<size_t, Outcome> outcome_of(const std::string& line) {
   Outcome o;
   in >> at >> o.asked >> o.stops >> o.stopped >> o.wrong >> o.again_wrong >> o.signalled >> o.other_ends >>
       o.first_signal_at >> o.first_signal >> o.drawn >> o.placed >> o.lines_per_page >> o.pad >> o.laid >> o.scanned >>
-      o.read_stops >> o.read_bytes;
+      o.read_stops >> o.read_bytes >> o.chained;
   return {at, o};
 }
 
@@ -964,7 +1244,7 @@ int main(int argc, char** argv) {
   std::vector<int> families;
   {
     std::stringstream list(one_family.empty()
-                               ? option(argc, argv, "families", "line,length,exact,pair,objstm,split,highbyte,longline,many,junk")
+                               ? option(argc, argv, "families", "line,length,exact,pair,objstm,split,highbyte,longline,many,junk,chain")
                                               : one_family);
     for (std::string f; std::getline(list, f, ',');) {
       const auto known = std::find(std::begin(kFamilies), std::end(kFamilies), f);
@@ -1000,6 +1280,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     bases.push_back({lines, *object, object->end - object->start - object->number.size() - 7});
+    const std::optional<PageObject> page = page_object_of(docs::read_file(path), object->number);
+    if (bases.size() == 1 && page) g_page = *page;
+    if (!page || page->number != g_page.number || page->dictionary != g_page.dictionary) g_page = {};
   }
   const std::string& number = bases.front().object.number;
 
@@ -1091,6 +1374,7 @@ int main(int argc, char** argv) {
     long stops = 0, stopped = 0, wrong = 0, again_wrong = 0, signalled = 0, other_ends = 0, read_stops = 0;
     uint64_t read_bytes = 0;
     int layouts_signalled = 0;
+    int chained = 0;
     std::vector<size_t> signalling;
   };
   std::map<int, Tally> tallies;
@@ -1117,15 +1401,16 @@ int main(int argc, char** argv) {
       t->signalled += o.signalled;
       t->other_ends += o.other_ends;
       t->layouts_signalled += o.signalled > 0;
+      t->chained += o.chained > 0;
       if (o.signalled > 0) t->signalling.push_back(at);
     }
   }
-  std::printf("\n%-8s %7s %8s %8s %9s %8s %9s %8s %8s %11s  %s\n", "family", "layouts", "stops", "stopped", "otherwise",
-              "again", "signalled", "layouts", "read", "bytes", "(not drawn unstopped; refills not placed; not scanned)");
+  std::printf("\n%-8s %7s %8s %8s %9s %8s %9s %8s %8s %11s %8s  %s\n", "family", "layouts", "stops", "stopped", "otherwise",
+              "again", "signalled", "layouts", "read", "bytes", "chained", "(not drawn unstopped; refills not placed; not scanned)");
   const auto print_row = [](const char* name, const Tally& t) {
-    std::printf("%-8s %7d %8ld %8ld %9ld %8ld %9ld %8d %8ld %11llu  (%d; %d of %d; %d)%s\n", name, t.layouts, t.stops,
+    std::printf("%-8s %7d %8ld %8ld %9ld %8ld %9ld %8d %8ld %11llu %8d  (%d; %d of %d; %d)%s\n", name, t.layouts, t.stops,
                 t.stopped, t.wrong, t.again_wrong, t.signalled, t.layouts_signalled, t.read_stops,
-                static_cast<unsigned long long>(t.read_bytes), t.not_drawn, t.unplaced, t.targeted, t.not_scanned,
+                static_cast<unsigned long long>(t.read_bytes), t.chained, t.not_drawn, t.unplaced, t.targeted, t.not_scanned,
                 t.not_run + t.not_laid > 0 ? (" " + std::to_string(t.not_run) + " not run, " + std::to_string(t.not_laid) + " not laid").c_str() : "");
   };
   for (const auto& [family, t] : tallies) print_row(kFamilies[family], t);
@@ -1133,7 +1418,9 @@ int main(int argc, char** argv) {
   std::printf("(stops: questions stopped at; otherwise: answered neither as unstopped nor as stopped; again: the render "
               "after a stopped one answered otherwise than unstopped; signalled: children ended by a signal, and the "
               "layouts where one did; read, bytes: stops whose work read bytes after the stop arrived, and those "
-              "bytes; not scanned: the unstopped render did not scan the file from its header on)\n"
+              "bytes; chained: layouts whose unstopped render copied a stream right where the read before ended, "
+              "as long as it, in no refill's size; not scanned: the unstopped render did not scan the file from its "
+              "header on)\n"
               "%.1f s, %.0f stops a second\n",
               seconds, all.stops / std::max(seconds, 1e-9));
   for (const auto& [family, t] : tallies) {
