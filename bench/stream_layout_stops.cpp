@@ -213,8 +213,10 @@ struct Length {
   std::string after;
   std::string name;
 };
+// A length's object is numbered 89, never 99: the damaged copy's page tree names 99 as its first kid,
+// and the open would read such an object before the render that the layout is laid for.
 Length length_of(LengthKind kind, size_t size, Rng& r) {
-  const auto object = [](size_t value) { return "99 0 obj\n" + std::to_string(value) + "\nendobj\n"; };
+  const auto object = [](size_t value) { return "89 0 obj\n" + std::to_string(value) + "\nendobj\n"; };
   switch (kind) {
     case LengthKind::Right: return {"/Length " + std::to_string(size), "", "", "right"};
     case LengthKind::OverByItsLineEnd: return {"/Length " + std::to_string(size + 1), "", "", "right with the line end"};
@@ -238,12 +240,12 @@ Length length_of(LengthKind kind, size_t size, Rng& r) {
     }
     case LengthKind::Missing: return {"", "", "", "missing"};
     case LengthKind::Name: return {"/Length /Long", "", "", "a name"};
-    case LengthKind::ReferenceBeforeNear: return {"/Length 99 0 R", object(size), "", "by reference, before, near"};
+    case LengthKind::ReferenceBeforeNear: return {"/Length 89 0 R", object(size), "", "by reference, before, near"};
     case LengthKind::ReferenceBeforeFar:
-      return {"/Length 99 0 R", object(size) + std::string(kFar, ' ') + "\n", "", "by reference, before, far"};
-    case LengthKind::ReferenceAfterNear: return {"/Length 99 0 R", "", object(size), "by reference, after, near"};
+      return {"/Length 89 0 R", object(size) + std::string(kFar, ' ') + "\n", "", "by reference, before, far"};
+    case LengthKind::ReferenceAfterNear: return {"/Length 89 0 R", "", object(size), "by reference, after, near"};
     case LengthKind::ReferenceAfterFar:
-      return {"/Length 99 0 R", "", std::string(kFar, ' ') + "\n" + object(size), "by reference, after, far"};
+      return {"/Length 89 0 R", "", std::string(kFar, ' ') + "\n" + object(size), "by reference, after, far"};
     case LengthKind::ReferenceToNothing: return {"/Length 98 0 R", "", "", "by reference to no object"};
   }
   return {};
@@ -750,7 +752,7 @@ Layout make_layout(int family, size_t index, uint64_t seed, const std::string& n
       layout.where = layout.anchor == stream.data ? "the data's start" : "inside the keyword";
     }
   } else if (name == "objstm") {
-    // The page stream's length in an object stream (object 97 holds object 99), which the
+    // The page stream's length in an object stream (object 97 holds object 89), which the
     // engine copies first. Its data may run on through the page stream's header up to where the
     // page stream's data begins, which then begins with `endstream` (it ends the object stream's
     // data for the engine, and the drawing skips it); its length may be an object defined twice,
@@ -763,11 +765,11 @@ Layout make_layout(int family, size_t index, uint64_t seed, const std::string& n
     const std::string data = (word_first ? std::string("endstream\n") : std::string()) +
                              (exact ? drawing_of(refill - (word_first ? 10 : 0)) : drawing(r));
     const bool length_inside = r.chance(0.8);
-    std::string held = "99 0 " + std::to_string(data.size()) + "\n";
+    std::string held = "89 0 " + std::to_string(data.size()) + "\n";
     const std::string line = r.chance(0.8) ? writer_line(r) : crafted_line(r, 2000);
     static const std::vector<std::string> seps = {"", "\n", " ", "\r\n"};
     const std::string sep = r.chance(0.8) ? r.pick(seps) : std::string(r.count(4200), ' ') + "\n";
-    const Length length = length_inside ? Length{"/Length 99 0 R", "", "", "in the object stream"}
+    const Length length = length_inside ? Length{"/Length 89 0 R", "", "", "in the object stream"}
                                         : length_of(LengthKind::Right, data.size(), r);
     const StreamObject stream = stream_object(length.entry, line, data);
     const std::string own_end = "\nendstream\nendobj\n";
@@ -860,12 +862,12 @@ Layout make_layout(int family, size_t index, uint64_t seed, const std::string& n
       layout.what = header_shown + (plain ? "{drawing}" : "{" + std::to_string(size) + " bytes}") + ", /Length " + length.name;
     } else {
       // In the header of the object stream that holds the page stream's length (object 97 holding
-      // object 99), its data padded to the size; the page stream's own keyword now and then so too.
+      // object 89), its data padded to the size; the page stream's own keyword now and then so too.
       const std::string data = drawing(r);
-      std::string held = "99 0 " + std::to_string(data.size()) + "\n";
+      std::string held = "89 0 " + std::to_string(data.size()) + "\n";
       if (!plain && held.size() < size) held.append(size - held.size(), ' ');
       const bool page_too = r.chance(0.3);
-      const StreamObject stream = stream_object("/Length 99 0 R", page_too ? r.pick(afters) : writer_line(r), data,
+      const StreamObject stream = stream_object("/Length 89 0 R", page_too ? r.pick(afters) : writer_line(r), data,
                                                 "\nendstream\nendobj\n", page_too ? r.pick(befores) : "\n");
       static const std::vector<std::string> hows = {"right", "right", "missing", "by reference"};
       const std::string how = r.pick(hows);
