@@ -386,6 +386,20 @@ SentDuringWork send_during_work(PdfClient& client, EventChannel& channel, const 
   return out;
 }
 
+// Opens the four-page damaged linearized copy at `path` on engine handlers of their own and renders
+// page 2 (its third) unstopped: the reads of that render, its answer, and how long it took.
+void render_later_page(const std::string& path, ReadLog& reads, std::string& answer,
+                       std::chrono::milliseconds* took = nullptr) {
+  std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
+  VectorSink sink;
+  handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
+  ASSERT_EQ(last_answer(sink).rfind("opened 4 ", 0), 0u);
+  const auto start = std::chrono::steady_clock::now();
+  reads = reads_during([&] { handlers->run_job(job::RenderPage{1, 1, 2, 300, 0}, sink); });
+  if (took != nullptr) *took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  answer = last_answer(sink);
+}
+
 // Opens the four-page damaged linearized copy at `path` on a worker of its own, sends page 2's
 // render, and sends `job` once that render has read `reads`.
 SentDuringWork send_during_later_page(const std::string& path, long reads, PdfJob job) {
@@ -995,14 +1009,9 @@ TEST_F(ReadGateEngine, ANewerOpenDuringCopiesBackToBackOnASlowMediumIsAnswered) 
     damage.third_page_contents = laid.contents;
     const std::string path = linearized_copy("copies-back-to-back", false, damage);
     ReadLog reads;
-    {
-      std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
-      VectorSink sink;
-      handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
-      ASSERT_EQ(last_answer(sink).rfind("opened 4 ", 0), 0u);
-      reads = reads_during([&] { handlers->run_job(job::RenderPage{1, 1, 2, 300, 0}, sink); });
-      ASSERT_EQ(last_answer(sink).rfind("image 300x", 0), 0u);
-    }
+    std::string answer;
+    ASSERT_NO_FATAL_FAILURE(render_later_page(path, reads, answer));
+    ASSERT_EQ(answer.rfind("image 300x", 0), 0u);
     // The copies one right after the other, counted from 1 as send_during_later_page counts reads.
     ReadLog copied;
     for (const auto& [offset, count] : laid.must_read) copied.emplace_back(off_t(offset), count);
@@ -1549,14 +1558,9 @@ TEST_F(ReadGateEngine, AStoppedSearchThroughLinesEndingWhereItsRefillsBeginEnds)
     // puts a line's end right before each of them.
     std::string path = linearized_copy("searched", false, damage);
     ReadLog reads;
-    {
-      std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
-      VectorSink sink;
-      handlers->run_job(job::Open{path, std::nullopt, 1}, sink);
-      ASSERT_EQ(last_answer(sink).rfind("opened 4 ", 0), 0u);
-      reads = reads_during([&] { handlers->run_job(job::RenderPage{1, 1, 2, 300, 0}, sink); });
-      ASSERT_EQ(last_answer(sink).rfind("image 300x", 0), 0u);
-    }
+    std::string answer;
+    ASSERT_NO_FATAL_FAILURE(render_later_page(path, reads, answer));
+    ASSERT_EQ(answer.rfind("image 300x", 0), 0u);
     const uint64_t data_at = [&path] {
       const std::string bytes = docs::read_file(path);
       return bytes.find("stream\n", bytes.find("1000 0 obj")) + 7;
@@ -2236,17 +2240,8 @@ TEST_F(ReadGateEngine, ANewerOpenIntoAPageOfAMillionOperatorsNamingAnObjectReadA
     ReadLog reads;
     std::string reference;
     std::chrono::milliseconds alone{0};
-    {
-      std::unique_ptr<JobHandlers> handlers = make_engine_job_handlers();
-      VectorSink sink;
-      handlers->run_job(job::Open{copy->path, std::nullopt, 1}, sink);
-      ASSERT_EQ(last_answer(sink).rfind("opened 4 ", 0), 0u);
-      const auto start = std::chrono::steady_clock::now();
-      reads = reads_during([&] { handlers->run_job(job::RenderPage{1, 1, 2, 300, 0}, sink); });
-      alone = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-      reference = last_answer(sink);
-      ASSERT_EQ(reference.rfind("image 300x400 ", 0), 0u) << reference;
-    }
+    ASSERT_NO_FATAL_FAILURE(render_later_page(copy->path, reads, reference, &alone));
+    ASSERT_EQ(reference.rfind("image 300x400 ", 0), 0u) << reference;
     // The resource's first read of its own comes right after the content stream's last read.
     size_t contents_read = reads.size();
     for (size_t i = 0; i < reads.size(); ++i) {
